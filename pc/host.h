@@ -1,0 +1,45 @@
+// What the emulated PC needs from a host backend (window or headless).
+#pragma once
+#include <cstdint>
+
+struct PC_HOST {
+    const char* name;
+    int headless;
+    // The PC is idle until emulated time `until_ns` (sleep, poll): a window
+    // shows the picture if it changed and sleeps until its clock catches up.
+    void (*idle)(uint64_t until_ns);
+    // getch found no key: wait for host input (a window brings emulated time
+    // up to its clock). Never called headless.
+    void (*wait_input)(void);
+    // Wall-clock nanoseconds since the host started (for --no-vsync).
+    uint64_t (*wall_ns)(void);
+    // Joystick axes 0..3 as -32768..32767; returns 0 when no joystick.
+    int (*joystick)(int axes[4]);
+    void (*close)(void);
+};
+extern PC_HOST* pc_host;
+extern PC_HOST host_headless;
+PC_HOST* host_window_open(int scale, int fullscreen);  // nullptr without a display
+
+// Options the host and the program share (set by pc_boot).
+struct PC_OPTIONS {
+    int headless;
+    const char* keys;         // --keys script text
+    const char* screenshot;   // --screenshot FILE
+    const char* log;          // --log FILE (per-frame telemetry)
+    int scale;                // --scale N (0: fit the desktop)
+    int fullscreen;
+    int no_vsync;
+    const char* data_dir;
+};
+extern PC_OPTIONS pc_options;
+
+// Powers the PC on: reads and removes the host options from argv, changes to
+// the data directory, opens the host. Exits with a message on a bad option.
+void pc_boot(int* argc, char** argv);
+
+// The run ends as if the window had been closed: the picture is saved
+// (--screenshot), the window goes, and the program winds down on its own
+// paths (every key read is ESC, waits take no wall time).
+void pc_request_close(void);
+extern int pc_closing;

@@ -1,0 +1,53 @@
+// The emulated PC as the flight code sees it: ports, video memory, BIOS and
+// DOS services. Everything here advances the PC's own clock (pc/clock.h);
+// nothing here touches the host directly.
+#pragma once
+#include <cstdio>
+
+// I/O ports (one ISA bus cycle each). Ports without a device read FFh.
+unsigned char inportb(unsigned port);
+void outportb(unsigned port, unsigned char value);
+
+// Video memory: the 64 KiB window at segment A000h (four planes behind it).
+// Offsets are taken modulo 65536, so no access can leave the planes.
+// A read loads the four latches and returns the plane chosen by the read map.
+unsigned char vmem_read(unsigned offset);
+void vmem_write(unsigned offset, unsigned char value);
+
+// BIOS video interrupt 10h: AH = 00h sets mode AL (12h graphics, 03h text)
+// and clears all video memory; AX = 1000h sets palette register BL to BH.
+void bios_int10(unsigned ax, unsigned bx);
+
+// A word of the BIOS data area at segment 0040h (offsets 8, 10, 12: LPT1..3).
+unsigned bios_peekw(unsigned offset);
+
+// BIOS timer ticks since the PC was switched on, 18.2 a second.
+// (The DOS name is clock; ours keeps clear of the C library's.)
+long dos_clock(void);
+
+// Keyboard: a key waiting?  getch returns it without echo, blocking until
+// one comes; function and cursor keys come as 0 followed by the scan code.
+int kbhit(void);
+int getch(void);
+
+// Waits ms milliseconds of PC time.
+void delay(unsigned ms);
+
+// Directory search in the current directory; the pattern's wildcards match
+// case-insensitively. Returns 0 while a name was found, -1 at the end.
+enum { FA_NORMAL = 0 };
+struct ffblk {
+    char ff_name[256];
+    long ff_fsize;
+    int ff_search;  // which search this block belongs to (private)
+    int ff_next;    // next match to hand out (private)
+};
+int findfirst(const char* pattern, struct ffblk* block, int attrib);
+int findnext(struct ffblk* block);
+
+// Opens a plain file name in the current directory, matching it
+// case-insensitively as DOS did. Names with a path separator are refused.
+FILE* dos_fopen(const char* name, const char* mode);
+
+// Text output: to the text screen and to standard output.
+int dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,34 @@
+// The VGA adapter: four 64 KiB planes, latches, sequencer and graphics
+// controller registers, attribute palette, the mode-12h colour table, and
+// the picture the screen shows (graphics or the text console).
+#pragma once
+#include <cstdint>
+
+enum { VGA_PLANE_SIZE = 65536, SCREEN_W = 640, SCREEN_H = 480 };
+
+struct VGA {
+    uint8_t plane[4][VGA_PLANE_SIZE];
+    uint8_t latch[4];
+    uint8_t seq_index, seq[8];        // seq[2] = map mask
+    uint8_t gc_index, gc[16];         // 0 set/reset, 1 enable s/r, 2 colour compare,
+                                      // 3 rotate/function, 4 read map, 5 mode, 7 don't care, 8 bit mask
+    uint8_t palette[16];              // attribute palette registers (6-bit rgbRGB)
+    int mode;                         // BIOS mode: 0x12 or 0x03
+};
+extern VGA vga;
+extern int vga_dirty;                 // set when the visible picture may have changed
+
+void vga_reset(int mode);             // mode set: registers to defaults, memory cleared
+void vga_port_write(unsigned port, uint8_t value);   // 3C4h/3C5h, 3CEh/3CFh
+uint8_t vga_port_read(unsigned port);
+
+// 6-bit rgbRGB palette value to 0xRRGGBB as the mode-12h colour table shows it.
+uint32_t ega_rgb(int value);
+
+// Renders what the screen shows into out (640 x 480 pixels, 0xRRGGBB):
+// graphics mode fills 640 x 480, text mode 640 x 400. Sets *w and *h.
+void vga_render(uint32_t* out, int* w, int* h);
+
+// Writes the current picture as a PNG. Returns 0 on success.
+int vga_write_png(const char* path);
+int png_write_rgb(const char* path, const uint32_t* pixels, int w, int h);
