@@ -26,7 +26,7 @@ void fill_random(std::mt19937& rng) {
         for (auto& b : p) b = (uint8_t)rng();
 }
 
-struct Run { int x, y, bits; };
+struct PixelRun { int x, y, bits; };
 
 }  // namespace
 
@@ -48,10 +48,10 @@ TEST(Hline3, WorkedExamplesWriteTheDocumentedBytes) {
 
 TEST(Hline3, MatchesPixelModelForAnyRunPenAndMask) {
     std::mt19937 rng(7);
-    const Run edges[] = {{0, 0, 0}, {640, 0, 0}, {640, 818, 0}, {0, 818, 640}, {639, 479, 1},
+    const PixelRun edges[] = {{0, 0, 0}, {640, 0, 0}, {640, 818, 0}, {0, 818, 640}, {639, 479, 1},
                          {5, 3, 3}, {0, 480, 16}, {7, 9, 1}, {7, 9, 2}, {1, 500, 638}};
     for (int trial = 0; trial < 400; trial++) {
-        Run r;
+        PixelRun r;
         if (trial < (int)(sizeof edges / sizeof edges[0])) {
             r = edges[trial];
         } else {
@@ -88,10 +88,10 @@ TEST(Hline3, MatchesPixelModelForAnyRunPenAndMask) {
 
 TEST(Copyline, MovesTheRunAndClearsTouchedBytesInTheMaskedLayerOnly) {
     std::mt19937 rng(11);
-    const Run edges[] = {{0, 0, 0}, {0, 0, 640}, {0, 479, 640}, {3, 10, 2}, {8, 5, 8},
+    const PixelRun edges[] = {{0, 0, 0}, {0, 0, 640}, {0, 479, 640}, {3, 10, 2}, {8, 5, 8},
                          {13, 100, 20}, {632, 479, 8}, {639, 479, 1}};
     for (int trial = 0; trial < 300; trial++) {
-        Run r;
+        PixelRun r;
         int src;
         if (trial < (int)(sizeof edges / sizeof edges[0])) {
             r = edges[trial];

@@ -1,0 +1,252 @@
+// The VGA adapter: planes, latches, the sequencer and graphics controller
+// registers as the write and read paths use them, the BIOS video services,
+// and the conversion of the planes (or the text console) into a picture.
+#include "pc/vga.h"
+
+#include <cstring>
+
+#include "pc/clock.h"
+#include "pc/console.h"
+#include "pc/pc.h"
+
+VGA vga;
+int vga_dirty = 1;
+
+enum {
+    SEQ_INDEX = 0x3C4, SEQ_DATA = 0x3C5,
+    GC_INDEX = 0x3CE, GC_DATA = 0x3CF,
+    SEQ_MAP_MASK = 2,
+    GC_SET_RESET = 0, GC_ENABLE_SR = 1, GC_COLOR_COMPARE = 2, GC_ROTATE = 3,
+    GC_READ_MAP = 4, GC_MODE = 5, GC_MISC = 6, GC_DONT_CARE = 7, GC_BIT_MASK = 8,
+    VISIBLE_BYTES = 80 * SCREEN_H,   // 38400: rows 0..479 of mode 12h
+    TEXT_H = CON_ROWS * FONT_H,      // 400
+};
+
+// A mode set reprograms the adapter and clears 256 KiB of video memory.
+static const uint64_t MODE_SET_NS = 1000000;
+
+static const uint8_t default_palette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+
+void vga_reset(int mode) {
+    memset(vga.plane, 0, sizeof vga.plane);
+    memset(vga.latch, 0, sizeof vga.latch);
+    memset(vga.seq, 0, sizeof vga.seq);
+    memset(vga.gc, 0, sizeof vga.gc);
+    vga.seq_index = 0;
+    vga.gc_index = 0;
+    vga.seq[0] = 0x03;             // reset: running
+    vga.seq[1] = 0x01;             // clocking: 8-dot characters
+    vga.seq[SEQ_MAP_MASK] = 0x0F;
+    vga.seq[4] = 0x06;             // memory mode: extended memory, sequential
+    vga.gc[GC_MISC] = 0x05;        // graphics, A000h 64 KiB window
+    vga.gc[GC_DONT_CARE] = 0x0F;
+    vga.gc[GC_BIT_MASK] = 0xFF;
+    memcpy(vga.palette, default_palette, sizeof vga.palette);
+    vga.mode = mode;
+    if (mode == 3) console_clear();
+    vga_dirty = 1;
+}
+
+void vga_port_write(unsigned port, uint8_t value) {
+    switch (port) {
+    case SEQ_INDEX: vga.seq_index = value & 7; break;
+    case SEQ_DATA: vga.seq[vga.seq_index & 7] = value; break;
+    case GC_INDEX: vga.gc_index = value & 15; break;
+    case GC_DATA: vga.gc[vga.gc_index & 15] = value; break;
+    default: break;
+    }
+}
+
+uint8_t vga_port_read(unsigned port) {
+    switch (port) {
+    case SEQ_INDEX: return vga.seq_index;
+    case SEQ_DATA: return vga.seq[vga.seq_index & 7];
+    case GC_INDEX: return vga.gc_index;
+    case GC_DATA: return vga.gc[vga.gc_index & 15];
+    default: return 0xFF;
+    }
+}
+
+static inline uint8_t rotate_right(uint8_t v, int count) {
+    count &= 7;
+    return count ? (uint8_t)((v >> count) | (v << (8 - count))) : v;
+}
+
+// The logical unit between the incoming value and the latch.
+static inline uint8_t alu(int function, uint8_t v, uint8_t latch) {
+    switch (function) {
+    case 1: return v & latch;
+    case 2: return v | latch;
+    case 3: return v ^ latch;
+    default: return v;
+    }
+}
+
+// Bits set in mask come from v, the others from the latch.
+static inline uint8_t masked(uint8_t v, uint8_t latch, uint8_t mask) {
+    return (uint8_t)((v & mask) | (latch & ~mask));
+}
+
+unsigned char vmem_read(unsigned offset) {
+    offset &= VGA_PLANE_SIZE - 1;
+    for (int p = 0; p < 4; p++) vga.latch[p] = vga.plane[p][offset];
+    uint8_t result;
+    if (vga.gc[GC_MODE] & 0x08) {
+        // Colour compare: a bit is 1 where every plane that counts matches
+        // its bit of the compare colour.
+        uint8_t differ = 0;
+        for (int p = 0; p < 4; p++) {
+            if (!((vga.gc[GC_DONT_CARE] >> p) & 1)) continue;
+            uint8_t want = ((vga.gc[GC_COLOR_COMPARE] >> p) & 1) ? 0xFF : 0x00;
+            differ |= vga.latch[p] ^ want;
+        }
+        result = (uint8_t)~differ;
+    } else {
+        result = vga.latch[vga.gc[GC_READ_MAP] & 3];
+    }
+    pc_spend(COST_VMEM_NS);
+    return result;
+}
+
+void vmem_write(unsigned offset, unsigned char value) {
+    offset &= VGA_PLANE_SIZE - 1;
+    const int write_mode = vga.gc[GC_MODE] & 3;
+    const int function = (vga.gc[GC_ROTATE] >> 3) & 3;
+    const uint8_t rotated = rotate_right(value, vga.gc[GC_ROTATE] & 7);
+    const uint8_t bit_mask = vga.gc[GC_BIT_MASK];
+    const uint8_t set_reset = vga.gc[GC_SET_RESET];
+    const uint8_t enable_sr = vga.gc[GC_ENABLE_SR];
+    const uint8_t map_mask = vga.seq[SEQ_MAP_MASK];
+    uint8_t changed = 0;
+    for (int p = 0; p < 4; p++) {
+        if (!((map_mask >> p) & 1)) continue;
+        const uint8_t latch = vga.latch[p];
+        const uint8_t sr = ((set_reset >> p) & 1) ? 0xFF : 0x00;
+        uint8_t out;
+        switch (write_mode) {
+        case 0: {
+            uint8_t v = ((enable_sr >> p) & 1) ? sr : rotated;
+            out = masked(alu(function, v, latch), latch, bit_mask);
+            break;
+        }
+        case 1:
+            out = latch;
+            break;
+        case 2: {
+            uint8_t v = ((value >> p) & 1) ? 0xFF : 0x00;
+            out = masked(alu(function, v, latch), latch, bit_mask);
+            break;
+        }
+        default:
+            // The rotated CPU byte, ANDed with the bit mask, picks the bits
+            // that take set/reset; the rest keep the latch.
+            out = masked(alu(function, sr, latch), latch, rotated & bit_mask);
+            break;
+        }
+        changed |= vga.plane[p][offset] ^ out;
+        vga.plane[p][offset] = out;
+    }
+    if (changed && offset < VISIBLE_BYTES && vga.mode == 0x12) vga_dirty = 1;
+    pc_spend(COST_VMEM_NS);
+}
+
+void bios_int10(unsigned ax, unsigned bx) {
+    const unsigned ah = (ax >> 8) & 0xFF, al = ax & 0xFF;
+    if (ah == 0x00) {
+        // Bit 7 of AL asks to keep memory; this adapter always clears it, so
+        // the off-screen rows start out empty too.
+        vga_reset((int)(al & 0x7F));
+        pc_spend(MODE_SET_NS);
+        return;
+    }
+    if (ah == 0x10 && al == 0x00) {
+        uint8_t reg = bx & 15, value = (bx >> 8) & 63;
+        if (vga.palette[reg] != value) {
+            vga.palette[reg] = value;
+            vga_dirty = 1;
+        }
+    }
+    pc_spend(COST_BIOS_NS);
+}
+
+uint32_t ega_rgb(int value) {
+    auto level = [value](int two_thirds, int one_third) -> uint32_t {
+        return ((value >> two_thirds) & 1) * 0xAAu + ((value >> one_third) & 1) * 0x55u;
+    };
+    return level(2, 5) << 16 | level(1, 4) << 8 | level(0, 3);
+}
+
+// plane_spread[k][b]: the eight pixels of byte b of plane k as bit k of
+// eight nibbles, the leftmost pixel (bit 7) in the lowest nibble. ORing the
+// four planes' entries gives the eight palette indices of a video byte, and
+// each byte of the result is a pair of neighbouring pixels.
+struct PlaneSpread {
+    uint32_t t[4][256];
+};
+static constexpr PlaneSpread make_plane_spread() {
+    PlaneSpread s{};
+    for (int k = 0; k < 4; k++)
+        for (int b = 0; b < 256; b++) {
+            uint32_t v = 0;
+            for (int i = 0; i < 8; i++) v |= (uint32_t)((b >> (7 - i)) & 1) << (4 * i + k);
+            s.t[k][b] = v;
+        }
+    return s;
+}
+static constexpr PlaneSpread plane_spread = make_plane_spread();
+
+static void render_graphics(uint32_t* out) {
+    // Two pixels per entry: the colours of the index pair (low nibble left).
+    uint32_t rgb[16];
+    for (int i = 0; i < 16; i++) rgb[i] = ega_rgb(vga.palette[i]);
+    uint32_t pair[256][2];
+    for (int i = 0; i < 256; i++) {
+        pair[i][0] = rgb[i & 15];
+        pair[i][1] = rgb[i >> 4];
+    }
+    const uint8_t* p0 = vga.plane[0];
+    const uint8_t* p1 = vga.plane[1];
+    const uint8_t* p2 = vga.plane[2];
+    const uint8_t* p3 = vga.plane[3];
+    for (int o = 0; o < VISIBLE_BYTES; o++, out += 8) {
+        uint32_t idx = plane_spread.t[0][p0[o]] | plane_spread.t[1][p1[o]] |
+                       plane_spread.t[2][p2[o]] | plane_spread.t[3][p3[o]];
+        memcpy(out, pair[idx & 0xFF], 8);
+        memcpy(out + 2, pair[(idx >> 8) & 0xFF], 8);
+        memcpy(out + 4, pair[(idx >> 16) & 0xFF], 8);
+        memcpy(out + 6, pair[idx >> 24], 8);
+    }
+}
+
+// Eight pixels, light grey on black, for every glyph row byte.
+struct TextExpand {
+    uint32_t t[256][FONT_W];
+};
+static constexpr TextExpand make_text_expand() {
+    TextExpand e{};
+    for (int b = 0; b < 256; b++)
+        for (int i = 0; i < FONT_W; i++) e.t[b][i] = (b >> (7 - i)) & 1 ? 0xAAAAAA : 0x000000;
+    return e;
+}
+static constexpr TextExpand text_expand = make_text_expand();
+
+static void render_text(uint32_t* out) {
+    for (int row = 0; row < CON_ROWS; row++)
+        for (int line = 0; line < FONT_H; line++) {
+            uint32_t* d = out + (row * FONT_H + line) * SCREEN_W;
+            for (int col = 0; col < CON_COLS; col++, d += FONT_W)
+                memcpy(d, text_expand.t[font_glyph((unsigned char)con_text[row][col])[line]],
+                       sizeof text_expand.t[0]);
+        }
+}
+
+void vga_render(uint32_t* out, int* w, int* h) {
+    *w = SCREEN_W;
+    if (vga.mode == 0x12) {
+        render_graphics(out);
+        *h = SCREEN_H;
+    } else {
+        render_text(out);
+        *h = TEXT_H;
+    }
+}
