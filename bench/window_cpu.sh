@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# CPU use of the paced window during a flight: kex runs at --scale 1 under
+# Xvfb for about ten seconds with the throttle open, and the process's user
+# plus system time over that span is printed as a share of one CPU.
+# Usage: window_cpu.sh KEX_BINARY SOURCE_DIR [SECONDS]
+set -euo pipefail
+kex=$1
+src=$2
+seconds=${3:-10}
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 1; }
+
+work=$(mktemp -d)
+xvfb=""
+kexpid=""
+cleanup() {
+    if [ -n "$kexpid" ]; then   # kex first, while its X server still runs
+        kill "$kexpid" 2>/dev/null || true
+        wait "$kexpid" 2>/dev/null || true
+    fi
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# Choose the first aircraft, open the throttle, nudge the elevator now and then.
+"$kex" --data "$src/data" --scale 1 --keys "1 7 +120 Down*2 +120 Down*2 +240 Up" >/dev/null &
+kexpid=$!
+sleep 2   # past the chooser and the take-off
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$kexpid/stat"; }
+hz=$(getconf CLK_TCK)
+t0=$(date +%s.%N)
+c0=$(cpu_ticks)
+sleep "$seconds"
+c1=$(cpu_ticks)
+t1=$(date +%s.%N)
+kill -0 "$kexpid" || { echo "kex ended early"; exit 1; }
+awk -v c="$((c1 - c0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
+    'BEGIN { printf "kex window at 60 frames/s: %.1f%% of one CPU over %.1f s\n", 100 * c / hz / (t1 - t0), t1 - t0 }'

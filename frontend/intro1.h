@@ -1,0 +1,6 @@
+// INTRO1: the intro screen and the aircraft chooser.
+#pragma once
+
+// Shows the front end and returns the launch command, "kex NAME" or
+// "kex NAME -t PORT INVERT CENTRE"; ends the program when the user quits.
+char* intro(int debug_flag);

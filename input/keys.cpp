@@ -1,0 +1,130 @@
+// Keyboard commands. Letters act case-insensitively; function and cursor
+// keys arrive as 0 followed by their scan code.
+#include "input/keys.h"
+
+#include <cctype>
+
+#include "flight/flight.h"
+#include "pc/keyboard.h"
+#include "pc/pc.h"
+#include "program/kex.h"
+
+enum { KEY_ESC = 27, NUDGE_LIMIT = 64 };
+
+static void nudge_up(int* trim) {
+    if (*trim < NUDGE_LIMIT) *trim += 1;
+}
+
+static void nudge_down(int* trim) {
+    if (*trim > -NUDGE_LIMIT) *trim -= 1;
+}
+
+// Rate steps change a rate by a tenth of its current value.
+static void rate_up(double* rate) { *rate += *rate / 10; }
+static void rate_down(double* rate) { *rate -= *rate / 10; }
+
+// 0, 1, -1, 0, ...
+static void step_three_way(int* flag) {
+    *flag += 1;
+    if (*flag == 2) *flag = -1;
+}
+
+static void scan_key(int scan) {
+    switch (scan) {
+    case SCAN_F1: rate_up(&aspeed); break;
+    case SCAN_F2: rate_down(&aspeed); break;
+    case SCAN_F3: rate_up(&espeed); break;
+    case SCAN_F4: rate_down(&espeed); break;
+    case SCAN_F5: rate_up(&rspeed); break;
+    case SCAN_F6: rate_down(&rspeed); break;
+    case SCAN_UP: nudge_down(&etrim); break;
+    case SCAN_DOWN: nudge_up(&etrim); break;
+    case SCAN_LEFT: nudge_down(&atrim); break;
+    case SCAN_RIGHT: nudge_up(&atrim); break;
+    // Observer steps: 2 units along the camera's horizontal axes.
+    case SCAN_HOME:  // towards the aircraft
+        view_position.y += 2 * view[1][1];
+        view_position.x -= 2 * view[0][1];
+        break;
+    case SCAN_END:  // away from it
+        view_position.y -= 2 * view[1][1];
+        view_position.x += 2 * view[0][1];
+        break;
+    case SCAN_PGDN:  // to the right
+        view_position.y += 2 * view[0][1];
+        view_position.x += 2 * view[1][1];
+        break;
+    case SCAN_DEL:  // to the left
+        view_position.y -= 2 * view[0][1];
+        view_position.x -= 2 * view[1][1];
+        break;
+    default: break;
+    }
+}
+
+int keys(void) {
+    while (kbhit()) {
+        int c = tolower(getch());
+        switch (c) {
+        case KEY_ESC:
+        case 'q': return 1;
+        case '1': case '2': case '3': case '4': case '5':
+        case '6': case '7': case '8': case '9':
+            thrust = (c - '1') * power;
+            break;
+        case ',': nudge_up(&rtrim); break;
+        case '.': nudge_down(&rtrim); break;
+        case 'c': chase_mode ^= 1; break;
+        case 'f':
+            rate_up(&aspeed);
+            rate_up(&espeed);
+            rate_up(&rspeed);
+            break;
+        case 's':
+            rate_down(&aspeed);
+            rate_down(&espeed);
+            rate_down(&rspeed);
+            break;
+        case 'i': init_flight(); break;
+        case 'j':
+            iiface = 1 - nojoy;
+            input_setup();
+            break;
+        case 'k':
+            iiface = 0;
+            input_setup();
+            break;
+        case 'l':
+            iiface = rcsticks;
+            input_setup();
+            break;
+        case 'r':
+            step_three_way(&jrudder);
+            rudder = 0;
+            break;
+        case 't': step_three_way(&jthrottle); break;
+        case 0: scan_key(getch()); break;
+        default: break;
+        }
+    }
+    return 0;
+}
+
+void input_setup(void) {
+    switch (iiface) {
+    case 0:
+        aspeed = espeed = rspeed = 0;
+        break;
+    case 1:
+        aspeed = ajoyspeed;
+        espeed = ejoyspeed;
+        rspeed = rjoyspeed;
+        break;
+    case 2:
+        aspeed = aradiospeed;
+        espeed = eradiospeed;
+        rspeed = rradiospeed;
+        break;
+    default: break;
+    }
+}

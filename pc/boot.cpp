@@ -1,0 +1,232 @@
+// Power-on: the host options, the data directory, the key script and the
+// host; and the end of a run, when the window closes or the script is used up.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "pc/clock.h"
+#include "pc/host.h"
+#include "pc/script.h"
+#include "pc/vga.h"
+
+PC_OPTIONS pc_options;
+PC_HOST* pc_host = &host_headless;
+int pc_closing = 0;
+
+namespace {
+
+const char usage[] =
+    "Usage: kex [host options] [-d]\n"
+    "\n"
+    "  -d                  time the frame rate, fly a demonstration, report and end\n"
+    "\n"
+    "Host options:\n"
+    "  --headless          no window: the PC's own time only, deterministic\n"
+    "  --keys SCRIPT       type keys, e.g. \"1 9 +120 Down*3 +60 q Esc\"\n"
+    "  --keys-file FILE    the same, read from FILE\n"
+    "  --screenshot FILE   write a PNG of the screen when the run ends\n"
+    "  --log FILE          per-frame telemetry as CSV\n"
+    "  --scale N           window scale factor 1..8 (default: fit the desktop)\n"
+    "  --fullscreen        start in full screen (Alt+Enter toggles)\n"
+    "  --no-vsync          the retrace is always now and the timer follows the\n"
+    "                      wall clock, so -d measures raw throughput\n"
+    "  --data DIR          run in DIR (aircraft, scenery and radio files)\n"
+    "  --help              show this text\n"
+    "\n"
+    "Key scripts: a printable key as itself (5 q ,), Esc Enter Space Tab Backspace\n"
+    "F1..F10 Up Down Left Right Home End PgUp PgDn Ins Del, KEY*N for N presses at\n"
+    "once, +N to let N video frames (1/60 s) pass.\n";
+
+// Absolute copies of the file options, which must not follow --data.
+std::string keys_text, screenshot_path, log_path;
+int screenshot_written = 0;
+
+[[noreturn]] void fail(int status, const char* what, const char* detail) {
+    fprintf(stderr, "kex: %s%s%s\n", what, detail ? " " : "", detail ? detail : "");
+    if (status == 2) fprintf(stderr, "kex: try --help\n");
+    exit(status);
+}
+
+std::string absolute(const char* path) {
+    if (path[0] == '/') return path;
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return path;
+    return std::string(cwd) + "/" + path;
+}
+
+int read_file(const char* path, std::string* text) {
+    FILE* f = fopen(path, "rb");
+    if (!f) return -1;
+    const size_t limit = 16u << 20;   // far beyond any script
+    char buffer[65536];
+    size_t n;
+    text->clear();
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) {
+        if (text->size() + n > limit) {
+            fclose(f);
+            errno = EFBIG;
+            return -1;
+        }
+        text->append(buffer, n);
+    }
+    int error = ferror(f);
+    fclose(f);
+    if (error) errno = EIO;
+    return error ? -1 : 0;
+}
+
+void save_screenshot(void) {
+    if (!pc_options.screenshot || screenshot_written) return;
+    screenshot_written = 1;
+    if (vga_write_png(pc_options.screenshot) != 0)
+        fprintf(stderr, "kex: could not write the screenshot %s\n", pc_options.screenshot);
+}
+
+void at_exit(void) {
+    save_screenshot();
+    PC_HOST* host = pc_host;
+    pc_host = &host_headless;
+    host->close();
+}
+
+enum OPTION_KIND { FLAG, VALUE };
+struct OPTION {
+    const char* name;
+    OPTION_KIND kind;
+};
+const OPTION options[] = {
+    {"headless", FLAG},  {"keys", VALUE}, {"keys-file", VALUE}, {"screenshot", VALUE},
+    {"log", VALUE},      {"scale", VALUE}, {"fullscreen", FLAG}, {"no-vsync", FLAG},
+    {"data", VALUE},     {"help", FLAG},
+};
+
+}  // namespace
+
+void pc_boot(int* argc, char** argv) {
+    pc_options = PC_OPTIONS{};
+    const char* keys_file = nullptr;
+    int kept = 1;
+    for (int i = 1; i < *argc; i++) {
+        const char* arg = argv[i];
+        if (strncmp(arg, "--", 2) != 0) {   // the program's own argument
+            argv[kept++] = argv[i];
+            continue;
+        }
+        if (arg[2] == '\0') {   // "--": the rest is the program's
+            while (++i < *argc) argv[kept++] = argv[i];
+            break;
+        }
+        const char* name = arg + 2;
+        const char* equals = strchr(name, '=');
+        size_t name_length = equals ? (size_t)(equals - name) : strlen(name);
+        const OPTION* option = nullptr;
+        for (const OPTION& o : options)
+            if (strlen(o.name) == name_length && strncmp(o.name, name, name_length) == 0) option = &o;
+        if (!option) fail(2, "unknown option", arg);
+        std::string opt = std::string("--") + option->name;
+        const char* value = nullptr;
+        if (option->kind == FLAG) {
+            if (equals) fail(2, "takes no value:", opt.c_str());
+        } else if (equals) {
+            value = equals + 1;
+        } else if (i + 1 < *argc) {
+            value = argv[++i];
+        } else {
+            fail(2, "needs a value:", opt.c_str());
+        }
+        // An empty script is a script without keys; other values cannot be empty.
+        if (option->kind == VALUE && value[0] == '\0' && opt != "--keys")
+            fail(2, "needs a value:", opt.c_str());
+
+        if (opt == "--headless") {
+            pc_options.headless = 1;
+        } else if (opt == "--keys") {
+            pc_options.keys = value;
+        } else if (opt == "--keys-file") {
+            keys_file = value;
+        } else if (opt == "--screenshot") {
+            pc_options.screenshot = value;
+        } else if (opt == "--log") {
+            pc_options.log = value;
+        } else if (opt == "--scale") {
+            if (value[0] < '1' || value[0] > '8' || value[1] != '\0')
+                fail(2, "--scale takes a whole number from 1 to 8, not", value);
+            pc_options.scale = value[0] - '0';
+        } else if (opt == "--fullscreen") {
+            pc_options.fullscreen = 1;
+        } else if (opt == "--no-vsync") {
+            pc_options.no_vsync = 1;
+        } else if (opt == "--data") {
+            pc_options.data_dir = value;
+        } else if (opt == "--help") {
+            fputs(usage, stdout);
+            exit(0);
+        }
+    }
+    argv[kept] = nullptr;
+    *argc = kept;
+
+    // Files named on the command line are relative to where kex was started.
+    if (keys_file) {
+        if (pc_options.keys) fail(2, "give --keys or --keys-file, not both", nullptr);
+        if (read_file(keys_file, &keys_text) != 0) {
+            std::string why = std::string(keys_file) + ": " + strerror(errno);
+            fail(2, "cannot read the key script", why.c_str());
+        }
+    } else if (pc_options.keys) {
+        keys_text = pc_options.keys;
+    }
+    if (keys_file || pc_options.keys) {
+        char bad[64];
+        if (script_load(keys_text.data(), keys_text.size(), bad, sizeof bad) != 0) {
+            std::string why = std::string("\"") + bad + "\"";
+            fail(2, "bad token in the key script:", why.c_str());
+        }
+        pc_options.keys = keys_text.c_str();
+    } else {
+        script_clear();
+    }
+    if (pc_options.screenshot) {
+        screenshot_path = absolute(pc_options.screenshot);
+        pc_options.screenshot = screenshot_path.c_str();
+    }
+    if (pc_options.log) {
+        log_path = absolute(pc_options.log);
+        pc_options.log = log_path.c_str();
+    }
+    if (pc_options.data_dir && chdir(pc_options.data_dir) != 0) {
+        std::string why = std::string(pc_options.data_dir) + ": " + strerror(errno);
+        fail(2, "cannot change to the data directory", why.c_str());
+    }
+
+    pc_no_vsync = pc_options.no_vsync;
+    vga_reset(3);
+    if (pc_options.headless) {
+        pc_host = &host_headless;
+    } else {
+        pc_host = host_window_open(pc_options.scale, pc_options.fullscreen);
+        if (!pc_host) {
+            pc_host = &host_headless;
+            fprintf(stderr,
+                    "kex: no display found. To run without a window, use --headless, e.g.\n"
+                    "  kex --headless --keys \"1 9 +120 q Esc\" --screenshot out.png\n");
+            exit(1);
+        }
+    }
+    atexit(at_exit);
+    pc_due_ns = 0;
+}
+
+void pc_request_close(void) {
+    if (pc_closing) return;
+    pc_closing = 1;
+    save_screenshot();
+    PC_HOST* host = pc_host;   // the window goes at once; waits take no time
+    pc_host = &host_headless;
+    host->close();
+    pc_due_ns = pc_ns;   // the slow path sets the closing deadline
+}

@@ -1,0 +1,93 @@
+// The PC's clock: emulated time, the slow path that runs when a deadline
+// passes (script keys, host pacing, the closing deadline), the vertical
+// retrace, the BIOS tick count and delay.
+#include "pc/clock.h"
+
+#include <cstdlib>
+
+#include "pc/host.h"
+#include "pc/pc.h"
+#include "pc/script.h"
+
+uint64_t pc_ns = 0;
+uint64_t pc_due_ns = 0;   // 0: the first access runs the slow path
+int pc_no_vsync = 0;
+
+namespace {
+
+const uint64_t NS_PER_S = 1000000000;
+const uint64_t RETRACES_PER_S = 60;
+// A window host is given the chance to sleep and show the picture this often.
+const uint64_t PACE_NS = 1000000;
+// After a close request the program has this long to end on its own.
+const uint64_t CLOSE_GRACE_NS = 60 * NS_PER_S;
+// The BIOS timer: the 1193182 Hz timer chip divided by 65536.
+const uint64_t PIT_HZ = 1193182;
+const uint64_t PIT_DIVISOR = 65536;
+
+uint64_t pace_due_ns = 0;
+uint64_t close_deadline_ns = 0;   // 0 while not closing
+
+}  // namespace
+
+void pc_slow_path(void) {
+    script_deliver(pc_ns);
+
+    // (A pacing deadline further off than one step means the clock was set
+    // back, as tests do.)
+    if (!pc_host->headless && (pc_ns >= pace_due_ns || pace_due_ns - pc_ns > PACE_NS)) {
+        // Under --no-vsync the window only shows the picture and takes
+        // events; nothing sleeps, so the -d timing run measures throughput.
+        pc_host->idle(pc_no_vsync ? 0 : pc_ns);
+        pace_due_ns = pc_ns + PACE_NS;
+    }
+
+    if (pc_closing) {
+        if (close_deadline_ns == 0) close_deadline_ns = pc_ns + CLOSE_GRACE_NS;
+        if (pc_ns >= close_deadline_ns) exit(0);
+    } else {
+        close_deadline_ns = 0;
+    }
+
+    uint64_t due = script_next_due_ns();
+    if (!pc_host->headless && pace_due_ns < due) due = pace_due_ns;
+    if (close_deadline_ns && close_deadline_ns < due) due = close_deadline_ns;
+    pc_due_ns = due;
+}
+
+uint64_t pc_retrace_index(uint64_t ns) {
+    // The largest k with floor(k * 1e9 / 60) <= ns.
+    unsigned __int128 n = (unsigned __int128)ns * RETRACES_PER_S + (RETRACES_PER_S - 1);
+    return (uint64_t)(n / NS_PER_S);
+}
+
+uint64_t pc_retrace_start(uint64_t index) {
+    return (uint64_t)((unsigned __int128)index * NS_PER_S / RETRACES_PER_S);
+}
+
+int pc_in_retrace(void) {
+    if (pc_no_vsync) return 1;
+    return pc_ns - pc_retrace_start(pc_retrace_index(pc_ns)) < RETRACE_NS;
+}
+
+long dos_clock(void) {
+    pc_spend(COST_BIOS_NS);
+    uint64_t ns = pc_no_vsync ? pc_host->wall_ns() : pc_ns;
+    return (long)((unsigned __int128)ns * PIT_HZ / (PIT_DIVISOR * NS_PER_S));
+}
+
+void delay(unsigned ms) {
+    // Spend the time in steps that end on each deadline, so that script keys
+    // arrive and the window paces and shows the picture during the wait.
+    uint64_t left = (uint64_t)ms * 1000000;
+    while (left > 0) {
+        if (pc_due_ns <= pc_ns) {
+            pc_slow_path();
+            continue;
+        }
+        uint64_t step = pc_due_ns - pc_ns;
+        if (step > left) step = left;
+        left -= step;
+        pc_spend(step);
+    }
+}

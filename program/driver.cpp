@@ -1,0 +1,211 @@
+// The main driver's steps: launch command, set-up, timing run and
+// demonstration, the flight loop with ground contact, and the report.
+#include "program/driver.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "aircraft/front.h"
+#include "flight/camera.h"
+#include "flight/flight.h"
+#include "flight/matrix.h"
+#include "input/keys.h"
+#include "input/sync.h"
+#include "pc/pc.h"
+#include "program/kex.h"
+#include "program/telemetry.h"
+#include "scenery/back.h"
+#include "video/graph.h"
+
+enum { GAME_PORT = 0x201, KEY_ESC = 27 };
+
+static int is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// From p: to the next blank, past the blanks, then a decimal integer (0 if
+// none). The numbers are the DOS program's 16-bit ints.
+static long next_number(const char** p) {
+    const char* s = *p;
+    while (*s && !is_blank(*s)) s++;
+    while (is_blank(*s)) s++;
+    char* end;
+    long value = strtol(s, &end, 10);
+    if (value > 32767) value = 32767;
+    if (value < -32768) value = -32768;
+    *p = s;
+    return value;
+}
+
+void parse_command(const char* command, char* name) {
+    name[0] = 0;
+    int after_name = 0;
+    rcsticks = 0;
+    if (sscanf(command, "kex %255s%n", name, &after_name) != 1) return;
+    // The radio part follows the name (a name may itself contain "-t").
+    const char* p = strstr(command + after_name, "-t");
+    if (!p) return;
+    int x = (int)next_number(&p);
+    invert = (int)next_number(&p);
+    nominal = (int)next_number(&p);
+    status = x + 1;
+    control = x + 2;
+    rcsticks = 2;
+    outportb((unsigned)control & 0xFFFF, 4);
+}
+
+int name_files(const char* name, char* temp, char* temp2) {
+    if (strlen(name) + 4 >= FILE_NAME_SIZE) {
+        temp[0] = temp2[0] = 0;
+        return 1;
+    }
+    snprintf(temp, FILE_NAME_SIZE, "%s.dat", name);
+    snprintf(temp2, FILE_NAME_SIZE, "%s.par", name);
+    return 0;
+}
+
+int find_dflag(int argc, char** argv) {
+    for (int k = 1; k < argc; k++)
+        if (argv[k][0] == '-' && argv[k][1] == 'd') return 1;
+    return 0;
+}
+
+void read_configuration(const char* temp2, char* line) {
+    read_radio_cfg();
+    read_par(temp2, line);
+    derive_rates();
+    derive_channels();
+    load_aircraft_colours();
+    writemode(3);
+    planemask(15);
+}
+
+void joystick_test(void) {
+    // Read once without starting the one-shots: both stick axes at 0 means
+    // a joystick is there.
+    if ((inportb(GAME_PORT) & 3) == 0) {
+        iiface = 1;
+        nojoy = 0;
+        jrudder = 1;
+        sync();
+        jrudder = 0;
+        rudder = 0;
+        calibrate_joystick();
+        input_setup();
+    }
+    // Without a radio part the transmitter of an earlier flight is gone:
+    // sampling it would wait for a signal that is not there.
+    if (!rcsticks && iiface == 2) {
+        iiface = 0;
+        input_setup();
+    }
+}
+
+static void one_picture(void) {
+    findpix();
+    findbackline();
+    draw_back(backline + 879, pix);
+    draw_front();
+}
+
+int timing_run(long ticks) {
+    int frame_count = 0;
+    while ((double)(dos_clock() - ticks) < 54.6) {
+        frame_count += 1;
+        moveplane();
+        one_picture();
+    }
+    return frame_count;
+}
+
+void demonstration(void) {
+    int x = 0;  // set once the aircraft has begun to lose height
+    double y = 0.0;
+    while (!kbhit()) {
+        if (x == 0 && position.z < y) x = 1;
+        if (x == 1) {
+            appendy(xform, -0.031);
+            position.z -= 0.2;
+        }
+        y = position.z;
+        if (position.z < -10.0) break;
+        appendx(xform, 0.03);
+        moveplane();
+        one_picture();
+    }
+}
+
+static double clamp_unit(double v) { return v > 1.0 ? 1.0 : (v < -1.0 ? -1.0 : v); }
+
+int touchdown(void) {
+    if (!(position.z < -10.0)) return NO_CONTACT;
+    if (speed <= stall + 0.4 && xform[2][2] >= 0.9) {
+        // Level pitch, then bank (reading the matrix after the first turn).
+        position.z = -10.0;
+        appendx(xform, -asin(clamp_unit(xform[2][1])));
+        appendy(xform, asin(clamp_unit(xform[2][0])));
+        return LANDED;
+    }
+    return CRASHED;
+}
+
+void crash_wait(void) {
+    long ticks = dos_clock();
+    while (dos_clock() - ticks < 90) {
+        if (!kbhit()) continue;
+        int c = getch();
+        if (c == 0) {  // a function or cursor key: its scan code is no key of its own
+            getch();
+            continue;
+        }
+        c = tolower(c);
+        if (c == 'i' || c == KEY_ESC) break;
+    }
+}
+
+int ground_contact(void) {
+    int contact = touchdown();
+    if (contact == CRASHED) {
+        crash_wait();
+        init_flight();
+    }
+    return contact;
+}
+
+void flight_loop(void) {
+    telemetry_new_flight();
+    while (!keys()) {
+        if (chase_mode) copy_pos_point();
+        STEP_INPUTS inputs;
+        capture_inputs(&inputs);
+        flyplane();
+        int contact = ground_contact();
+        one_picture();
+        telemetry_frame(&inputs, contact);
+    }
+}
+
+static void print_matrix(double m[3][3]) {
+    for (int r = 0; r < 3; r++) dos_printf("%4.3lf %4.3lf %4.3lf\n", m[r][0], m[r][1], m[r][2]);
+}
+
+void print_report(int dflag, int frame_count, const char* err) {
+    dos_printf("\nJoystick %s found", nojoy ? "not" : "");
+    dos_printf("\nRadio interface %s found", rcsticks ? "" : "not");
+    if (jitter) dos_printf("\nRadio signal has jitter, did you shutdown to DOS ?");
+    if (dflag) {
+        dos_printf("\n%d pictures in 3 sec.  Frame rate is  %4.2lf/sec ", frame_count, frames);
+        dos_printf("\nspeed is %lf (if rate >= 60 frames/sec)", speed * 60.0);
+        dos_printf("\nviewangle is %lf", viewangle);
+        dos_printf("\nPosition is X %lf    Y %lf     Z %lf\n", position.x, position.y, position.z);
+        dos_printf("Plane XFORM\n");
+        print_matrix(xform);
+        dos_printf("View XFORM\n");
+        print_matrix(view);
+        dos_printf("\n%s", err);
+        return;
+    }
+    dos_printf("\n%s", err);
+    for (int k = 0; k < 6 && message[k] && message[k][0]; k++) dos_printf("%s\n", message[k]);
+}

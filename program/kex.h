@@ -1,0 +1,115 @@
+// kex: the shared types and the global simulation state of the whole
+// program, and the reading of the two configuration files (radio.cfg and
+// the aircraft's .par file) with the values derived from them.
+//
+// Every module reads and writes these globals directly. The DOS program's
+// 16-bit ints are ints here; the values they hold stay within that range.
+#pragma once
+
+// A point and its projection: world or model coordinates, then screen (or
+// panorama) row and column, then the distance from the eye.
+struct POINT {
+    double x, y, z;
+    int row, col;
+    double dist;
+};
+
+// A polygon of the aircraft model: colour (1 marks a shadow polygon), vertex
+// count and the vertex indices into a POINT array.
+struct POLY {
+    int color;
+    int no_points;
+    int* verts;
+};
+
+// Game-port counts of the last joystick sample. The button fields are never
+// touched.
+struct JOY {
+    short ax, ay, bx, by;
+    short fa1, fa2, fb1, fb2;
+};
+
+enum { MAX_POINTS = 200, MAX_POLYS = 200 };
+
+// Flight state.
+extern POINT position;
+extern double xform[3][3];  // attitude, body to world: columns wing, nose, up
+extern double speed;
+extern double thrust;
+extern int chase_mode;
+extern double viewangle;
+extern double view[3][3];   // observer, world to eye: rows right, forward, up
+extern POINT view_position;
+extern int pix;
+extern int backline;
+extern int row_offset;
+extern double frames;
+
+// The aircraft model store (filled by the model loader).
+extern POLY polys[MAX_POLYS];
+extern POINT points[MAX_POINTS];
+extern int no_polys;
+extern int no_points;
+
+// Aircraft parameters from the .par file. The first thirteen are given per
+// second and scaled to per step before the flight.
+extern double power, drag, lowdrag, inertia, gtrim, ztrim, gthrust, sdrop, stall;
+extern double best_speed, drag_floor, gstall, zstall;
+extern double rcouple, dihedral, keyrate;
+extern double ejoyspeed, rjoyspeed, ajoyspeed;
+extern int p1c, p2c;
+extern int swap;
+
+// Control inputs.
+extern int ajoy, ejoy, rudder;
+extern int atrim, etrim, rtrim;  // keyboard nudges, -64..64, one step only
+extern int jthrottle, jrudder;
+extern JOY joy;
+extern int ajoycal, ejoycal, rjoycal;
+
+// Active rates and the radio rate set.
+extern double aspeed, espeed, rspeed;
+extern double aradiospeed, eradiospeed, rradiospeed;
+
+// Input selection.
+extern int iiface;    // 0 keyboard, 1 joystick, 2 transmitter
+extern int rcsticks;  // 2 when this flight's launch command has radio settings
+extern int nojoy;     // 1 until a joystick has been found
+
+// Transmitter configuration.
+extern int av, ev, tv, rv;
+extern double rav, rev, rtv, rrv;
+extern int nom[5];
+extern int nominal, enominal, rnominal;
+extern int invert;
+extern int status, control;
+extern int jitter;
+
+// Palette (index = 4 x scenery value + aircraft value) and the notice table
+// printed after each flight (ends at its first empty entry).
+extern int mypal[16];
+extern const char* message[6];
+
+// Reads "radio.cfg": channel numbers, channel factors, relative centre
+// widths. Without the file the defaults are set; a number that does not
+// parse ends the reading and leaves it and all later values as they were.
+// A channel number outside 1..4 becomes that channel's default.
+void read_radio_cfg(void);
+
+// Reads the aircraft parameter file `name` (21 values, one per value line,
+// the rest of each of the first 20 lines skipped as a comment; `line` is the
+// buffer for those tails, at least 256 chars). A missing file changes
+// nothing; a value that does not parse, or is not finite, is left as it was.
+void read_par(const char* name, char* line);
+
+// The values derived at set-up, in the order the set-up runs them.
+void derive_rates(void);             // active and radio rates from the file
+void derive_channels(void);          // elevator and rudder centre counts, swap
+void load_aircraft_colours(void);    // p1c, p2c into mypal; loads the palette
+void calibrate_joystick(void);       // centre counts from joy, rates per count
+void scale_per_step(void);           // the thirteen per-second values / 60
+void scale_radio_rates(void);        // aileron and elevator rates for the radio
+
+// A double truncated toward zero into an int, saturating at the int range;
+// NaN gives 0.
+int trunc_int(double value);

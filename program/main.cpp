@@ -1,0 +1,85 @@
+// kex: the outer loop from the aircraft chooser to a flight and back. With
+// -d the first flight is preceded by a three-second timing run and a short
+// demonstration, and followed by a timing report, after which it ends.
+#include <cstdio>
+
+#include "aircraft/front.h"
+#include "flight/flight.h"
+#include "flight/matrix.h"
+#include "frontend/intro1.h"
+#include "input/keys.h"
+#include "pc/host.h"
+#include "pc/pc.h"
+#include "program/driver.h"
+#include "program/kex.h"
+#include "program/telemetry.h"
+#include "scenery/back.h"
+#include "video/graph.h"
+
+int main(int argc, char** argv) {
+    pc_boot(&argc, argv);
+    if (telemetry_open(pc_options.log) != 0) {
+        fprintf(stderr, "kex: cannot write %s\n", pc_options.log);
+        return 1;
+    }
+
+    char temp[FILE_NAME_SIZE], temp2[FILE_NAME_SIZE];
+    char name[AIRCRAFT_NAME_SIZE];
+    char line[TEXT_SIZE], err[TEXT_SIZE];
+    int dflag = 0;
+
+    for (;;) {
+        char* command = intro(1);
+        parse_command(command, name);
+        dos_printf("%s\n", command);
+        if (find_dflag(argc, argv)) dflag = 1;
+        jitter = 0;
+        int name_fits = name_files(name, temp, temp2) == 0;
+        dos_printf("\n%s  %s  %s", command, temp, temp2);
+
+        vmode(0x12);
+        read_configuration(temp2, line);
+        err[0] = 0;
+        init_back();
+
+        int frame_count = 0;
+        if (!name_fits) {
+            snprintf(err, sizeof err, "Error in file %.200s.dat\n", name);
+        } else if (init_front(temp, MAX_POINTS, MAX_POLYS) != 0) {
+            snprintf(err, sizeof err, "Error in file %s\n", temp);
+        } else {
+            // Demonstration pose: left of and ahead of the observer, 20 above
+            // the ground, turned to the right.
+            position.x = -100.0;
+            position.y = 80.0;
+            position.z = 10.0;
+            for (int k = 0; k < 8; k++) appendz(xform, -0.2);
+            long ticks = dos_clock();
+
+            joystick_test();
+            if (dflag) {
+                frame_count = timing_run(ticks);
+                demonstration();
+            }
+            frames = frame_count / 3.0;
+            scale_per_step();
+            init_flight();
+            if (rcsticks) {  // a transmitter takes precedence over a joystick
+                scale_radio_rates();
+                iiface = 2;
+                input_setup();
+            }
+            flight_loop();
+        }
+
+        vmode(3);
+        print_report(dflag, frame_count, err);
+        if (dflag) {
+            free_front();
+            telemetry_close();
+            return 0;
+        }
+        delay(4000);
+        free_front();
+    }
+}

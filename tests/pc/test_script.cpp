@@ -1,0 +1,217 @@
+// The --keys script language: tokens, presses, delivery at the retrace its
+// +N marks name, and errors; and the host options that pc_boot takes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/host.h"
+#include "pc/keyboard.h"
+#include "pc/pc.h"
+#include "pc/script.h"
+
+namespace {
+
+class Script : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pc_host = &host_headless;
+        pc_closing = 0;
+        pc_ns = 0;
+        pc_due_ns = 0;
+        key_clear();
+        script_clear();
+    }
+    void TearDown() override {
+        script_clear();
+        key_clear();
+        pc_closing = 0;
+    }
+    static int load(const std::string& text, std::string* bad = nullptr) {
+        char message[64];
+        int status = script_load(text.data(), text.size(), message, sizeof message);
+        if (bad) *bad = message;
+        return status;
+    }
+    // Runs emulated time up to ns through the clock, as the program would.
+    static void run_to(uint64_t ns) { pc_spend(ns - pc_ns); }
+    static std::vector<int> typed() {
+        std::vector<int> bytes;
+        for (int b; (b = key_pop_byte()) >= 0;) bytes.push_back(b);
+        return bytes;
+    }
+};
+
+int key_of(const char* token) { return script_key(token, strlen(token)); }
+int ext(int scan) { return KEY_EXTENDED | scan; }
+
+TEST_F(Script, TokensNameTheirKeys) {
+    struct Case {
+        const char* token;
+        int key;
+    } cases[] = {
+        {"5", '5'}, {"q", 'q'}, {"Q", 'Q'}, {",", ','}, {"+", '+'}, {"*", '*'}, {"~", '~'},
+        {"Esc", 27}, {"Enter", 13}, {"Space", 32}, {"Tab", 9}, {"Backspace", 8},
+        {"esc", 27}, {"PGDN", ext(0x51)},
+        {"F1", ext(0x3B)}, {"F2", ext(0x3C)}, {"F9", ext(0x43)}, {"F10", ext(0x44)},
+        {"Up", ext(0x48)}, {"Down", ext(0x50)}, {"Left", ext(0x4B)}, {"Right", ext(0x4D)},
+        {"Home", ext(0x47)}, {"End", ext(0x4F)}, {"PgUp", ext(0x49)}, {"PgDn", ext(0x51)},
+        {"Ins", ext(0x52)}, {"Del", ext(0x53)},
+        {"F11", -1}, {"F0", -1}, {"Escape", -1}, {"ab", -1}, {"Up*2", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(key_of(c.token), c.key) << c.token;
+}
+
+TEST_F(Script, GroupsArriveAtTheRetraceTheirMarksAddUpTo) {
+    ASSERT_EQ(load("a  +2\tb Right*3\n+3 +0 d +1"), 0);
+    run_to(COST_PORT_NS);
+    EXPECT_EQ(typed(), (std::vector<int>{'a'}));
+    run_to(pc_retrace_start(2) - 1);
+    EXPECT_TRUE(typed().empty());
+    run_to(pc_retrace_start(2));
+    EXPECT_EQ(typed(), (std::vector<int>{'b', 0, 0x4D, 0, 0x4D, 0, 0x4D}));
+    run_to(pc_retrace_start(5) - 1);
+    EXPECT_TRUE(typed().empty());
+    run_to(pc_retrace_start(5));
+    EXPECT_EQ(typed(), (std::vector<int>{'d'}));
+    // The trailing +1 keeps the script going until retrace 6.
+    EXPECT_TRUE(script_pending());
+    EXPECT_EQ(script_next_due_ns(), pc_retrace_start(6));
+    run_to(pc_retrace_start(6));
+    EXPECT_FALSE(script_pending());
+    EXPECT_EQ(script_next_due_ns(), UINT64_MAX);
+}
+
+TEST_F(Script, PressesAtOnceRepeatTheKey) {
+    ASSERT_EQ(load("**2 x*1 5*3"), 0);
+    run_to(1);
+    EXPECT_EQ(typed(), (std::vector<int>{'*', '*', 'x', '5', '5', '5'}));
+}
+
+TEST_F(Script, ALongJumpDeliversEveryGroupOnTheWay) {
+    ASSERT_EQ(load("a +1 b +1 c +100"), 0);
+    run_to(pc_retrace_start(50));
+    EXPECT_EQ(typed(), (std::vector<int>{'a', 'b', 'c'}));
+    EXPECT_TRUE(script_pending());
+}
+
+TEST_F(Script, BadTokensAreReportedAndKeepTheOldScript) {
+    ASSERT_EQ(load("k +10"), 0);
+    struct Case {
+        std::string text, token;
+    } cases[] = {
+        {"1 F11 2", "F11"},
+        {"Upp", "Upp"},
+        {"+x", "+x"},
+        {"+-1", "+-1"},
+        {"++5", "++5"},
+        {"+1000000001", "+1000000001"},
+        {"+600000000 +600000000", "+600000000"},   // more than the clock can hold
+        {"a*0", "a*0"},
+        {"a*1000", "a*1000"},
+        {"*3", "*3"},
+        {"a*", "a*"},
+        {"Up*x", "Up*x"},
+        {"ab*2", "ab*2"},
+        {"\xC3\xA9", "\\xC3\\xA9"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {std::string(1, '\x01'), "\\x01"},
+    };
+    for (const Case& c : cases) {
+        std::string bad;
+        EXPECT_EQ(load(c.text, &bad), -1) << c.text;
+        EXPECT_EQ(bad, c.token) << c.text;
+    }
+    run_to(1);
+    EXPECT_EQ(typed(), (std::vector<int>{'k'}));
+    EXPECT_EQ(script_next_due_ns(), pc_retrace_start(10));
+}
+
+TEST_F(Script, LongBadTokenIsShortenedSafely) {
+    std::string huge(5000, 'Z');
+    char small[12];
+    ASSERT_EQ(script_load(huge.data(), huge.size(), small, sizeof small), -1);
+    EXPECT_STREQ(small, "ZZZZZZZZ...");   // all 12 bytes used
+    char tiny[1];
+    ASSERT_EQ(script_load("\x7f", 1, tiny, sizeof tiny), -1);
+    EXPECT_EQ(tiny[0], '\0');
+}
+
+TEST_F(Script, AnyBytesParseOrFailCleanly) {
+    std::mt19937 rng(11);
+    const char alphabet[] = "+*0123456789 \t\nUpDownF1Esc\x01\xff";
+    for (int trial = 0; trial < 2000; trial++) {
+        std::string text(rng() % 40, ' ');
+        for (char& c : text) c = trial % 2 ? (char)rng() : alphabet[rng() % (sizeof alphabet - 1)];
+        char bad[16];
+        int status = script_load(text.data(), text.size(), bad, sizeof bad);
+        ASSERT_TRUE(status == 0 || status == -1);
+        ASSERT_LT(strlen(bad), sizeof bad);
+    }
+}
+
+// pc_boot ends the process on errors and --help; each case runs in a child.
+using HostOptions = Script;
+
+int boot_and_check(std::vector<std::string> args, const std::vector<std::string>& want_left) {
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int argc = (int)args.size();
+    pc_boot(&argc, argv.data());
+    if (argc != (int)want_left.size() || argv[argc] != nullptr) return 1;
+    for (int i = 0; i < argc; i++)
+        if (want_left[i] != argv[i]) return 1;
+    return 0;
+}
+
+TEST_F(HostOptions, AreTakenOutAndTheProgramsArgumentsStayInOrder) {
+    EXPECT_EXIT(exit(boot_and_check({"kex", "-demo", "--headless", "--keys", "1 +2", "-d",
+                                     "--scale=3", "--no-vsync", "--", "--headless"},
+                                    {"kex", "-demo", "-d", "--headless"})),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(exit(boot_and_check({"kex", "--headless"}, {"kex"}) ||
+                     pc_options.headless != 1 || pc_options.scale != 0),
+                ::testing::ExitedWithCode(0), "");
+    // An empty script is allowed: it has no keys, so the run ends at the first key read.
+    EXPECT_EXIT(exit(boot_and_check({"kex", "--headless", "--keys", ""}, {"kex"}) || !script_pending()),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(HostOptions, MistakesAreNamedAndExitWithStatusTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"kex", "--headless", "--frobnicate"}, "unknown option --frobnicate"},
+        {{"kex", "--headless", "--keys"}, "--keys"},
+        {{"kex", "--headless", "--screenshot="}, "--screenshot"},
+        {{"kex", "--headless", "--scale", "9"}, "9"},
+        {{"kex", "--headless", "--scale=0"}, "0"},
+        {{"kex", "--headless", "--scale", "2x"}, "2x"},
+        {{"kex", "--headless=1"}, "--headless"},
+        {{"kex", "--headless", "--keys", "1 Bogus +3"}, "\"Bogus\""},
+        {{"kex", "--headless", "--keys-file", "/nonexistent/keys.txt"}, "/nonexistent/keys.txt"},
+        {{"kex", "--headless", "--data", "/nonexistent/data"}, "/nonexistent/data"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(boot_and_check(c.args, {}), ::testing::ExitedWithCode(2), c.message)
+            << c.args.back();
+}
+
+TEST_F(HostOptions, HelpListsEveryOption) {
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);   // the usage text goes to stdout; death tests read stderr
+            boot_and_check({"kex", "--help"}, {});
+        },
+        ::testing::ExitedWithCode(0),
+        "--headless(.|\n)*--keys SCRIPT(.|\n)*--keys-file(.|\n)*--screenshot(.|\n)*--log(.|\n)*"
+        "--scale(.|\n)*--fullscreen(.|\n)*--no-vsync(.|\n)*--data(.|\n)*--help");
+}
+
+}  // namespace

@@ -1,0 +1,304 @@
+// The main driver's steps: launch command, -d, ground contact, crash wait,
+// input selection at set-up.
+#include "program/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "flight/matrix.h"
+#include "pc/clock.h"
+#include "pc/pc.h"
+#include "program/kex.h"
+#include "tests/program/test_pc.h"
+
+namespace {
+
+class LaunchCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test_pc::reset();
+        rcsticks = 0;
+        status = control = invert = nominal = 0;
+    }
+    char name[AIRCRAFT_NAME_SIZE];
+    char temp[FILE_NAME_SIZE], temp2[FILE_NAME_SIZE];
+};
+
+TEST_F(LaunchCommand, WithoutTheRadioPartOnlyTheNameIsRead) {
+    rcsticks = 2;
+    parse_command("kex SPITFIRE", name);
+    EXPECT_STREQ(name, "SPITFIRE");
+    EXPECT_EQ(rcsticks, 0);
+    ASSERT_EQ(name_files(name, temp, temp2), 0);
+    EXPECT_STREQ(temp, "SPITFIRE.dat");
+    EXPECT_STREQ(temp2, "SPITFIRE.par");
+}
+
+TEST_F(LaunchCommand, TheRadioPartGivesThePortsPolarityAndCentre) {
+    parse_command("kex SPITFIRE -t 888 64 150", name);
+    EXPECT_STREQ(name, "SPITFIRE");
+    EXPECT_EQ(status, 889);
+    EXPECT_EQ(control, 890);
+    EXPECT_EQ(invert, 64);
+    EXPECT_EQ(nominal, 150);
+    EXPECT_EQ(rcsticks, 2);
+}
+
+TEST_F(LaunchCommand, RadioSettingsOfAnEarlierCommandStayWhenTheNextHasNone) {
+    parse_command("kex BIPE -t 632 0 210", name);
+    parse_command("kex BIPE", name);
+    EXPECT_EQ(rcsticks, 0);
+    EXPECT_EQ(status, 633);
+    EXPECT_EQ(control, 634);
+    EXPECT_EQ(invert, 0);
+    EXPECT_EQ(nominal, 210);
+}
+
+TEST_F(LaunchCommand, OddCommandsNeverReadPastTheirEnd) {
+    struct Case {
+        const char* command;
+        const char* name;
+        int rcsticks, status, invert, nominal;
+    } cases[] = {
+        {"kex X-TRA", "X-TRA", 0, 0, 0, 0},            // "-t" inside the name
+        {"kex X-TRA -t 888 64 150", "X-TRA", 2, 889, 64, 150},
+        {"kex BIPE -t", "BIPE", 2, 1, 0, 0},           // numbers missing
+        {"kex BIPE -t   888", "BIPE", 2, 889, 0, 0},
+        {"kex BIPE -t 99999999 -99999999 7", "BIPE", 2, 32768, -32768, 7},
+        {"", "", 0, 0, 0, 0},
+        {"fly BIPE", "", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        parse_command(c.command, name);
+        SCOPED_TRACE(c.command);
+        EXPECT_STREQ(name, c.name);
+        EXPECT_EQ(rcsticks, c.rcsticks);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(invert, c.invert);
+        EXPECT_EQ(nominal, c.nominal);
+    }
+}
+
+TEST_F(LaunchCommand, ANameTooLongForTheFileNamesIsRefused) {
+    std::string fits(35, 'a'), too_long(36, 'a');
+    EXPECT_EQ(name_files(fits.c_str(), temp, temp2), 0);
+    EXPECT_EQ(std::string(temp), fits + ".dat");
+    EXPECT_EQ(name_files(too_long.c_str(), temp, temp2), 1);
+    EXPECT_STREQ(temp, "");
+    EXPECT_STREQ(temp2, "");
+    std::string command = "kex " + std::string(300, 'b');
+    parse_command(command.c_str(), name);
+    EXPECT_EQ(strlen(name), 255u);
+    EXPECT_EQ(name_files(name, temp, temp2), 1);
+}
+
+TEST(DFlag, AnArgumentBeginningWithLowerCaseDashDEnablesTheTimingRun) {
+    struct Case {
+        std::vector<std::string> args;
+        int dflag;
+    } cases[] = {
+        {{"kex", "-d"}, 1},     {{"kex", "-demo"}, 1}, {{"kex", "-D"}, 0},
+        {{"kex"}, 0},           {{"kex", "x", "-d"}, 1}, {{"kex", "d"}, 0},
+        {{"-d"}, 0},            // the program name does not count
+        {{"kex", "-"}, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv;
+        for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        EXPECT_EQ(find_dflag((int)c.args.size(), argv.data()), c.dflag) << c.args.back();
+    }
+}
+
+void set_identity(double m[3][3]) {
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) m[i][j] = i == j ? 1.0 : 0.0;
+}
+
+TEST(Touchdown, LandsWhenSlowAndUprightEnoughAndCrashesOtherwise) {
+    stall = 0.2;
+    struct Case {
+        double z, speed, up;
+        int contact;
+    } cases[] = {
+        {-10.01, 0.2 + 0.4, 0.9, LANDED},
+        {-10.01, 0.1, 1.0, LANDED},
+        {-10.01, nextafter(0.2 + 0.4, 1.0), 1.0, CRASHED},
+        {-10.01, 0.3, nextafter(0.9, 0.0), CRASHED},
+        {-10.01, 0.3, -1.0, CRASHED},   // inverted
+        {-10.0, 5.0, -1.0, NO_CONTACT}, // on the plane is not below it
+        {-9.5, 5.0, -1.0, NO_CONTACT},
+        {NAN, 5.0, 1.0, NO_CONTACT},
+    };
+    for (const Case& c : cases) {
+        set_identity(xform);
+        xform[2][2] = c.up;
+        position = POINT{1, 2, c.z, 0, 0, 0};
+        speed = c.speed;
+        SCOPED_TRACE(testing::Message() << "z " << c.z << " speed " << c.speed << " up " << c.up);
+        EXPECT_EQ(touchdown(), c.contact);
+        if (c.contact == LANDED) {
+            EXPECT_EQ(position.z, -10.0);
+        } else if (!std::isnan(c.z)) {
+            EXPECT_EQ(position.z, c.z);
+        }
+    }
+}
+
+TEST(Touchdown, ALandingLevelsAPitchedAircraftOntoTheGround) {
+    stall = 0.2;
+    const double pitches[] = {5 * M_PI / 180, -0.3};
+    for (double pitch : pitches) {
+        set_identity(xform);
+        appendz(xform, 0.7);
+        appendx(xform, pitch);
+        double heading_before = atan2(-xform[0][1], xform[1][1]);
+        position = POINT{0, 30, -10.2, 0, 0, 0};
+        speed = 0.3;
+        ASSERT_EQ(touchdown(), LANDED);
+        EXPECT_EQ(position.z, -10.0);
+        EXPECT_NEAR(xform[2][1], 0.0, 1e-15) << pitch;
+        EXPECT_NEAR(xform[2][2], 1.0, 1e-15);
+        EXPECT_NEAR(atan2(-xform[0][1], xform[1][1]), heading_before, 1e-15);
+    }
+}
+
+// Pitch is levelled about the banked wing axis, so with a bank one landing
+// leaves a little pitch; the same test in the next frames takes it out.
+TEST(Touchdown, WithABankTheLevellingConvergesOverTheNextContacts) {
+    stall = 0.2;
+    const struct {
+        double pitch, bank;
+    } cases[] = {{-0.2, 0.3}, {0.1, -0.25}, {-0.2, 0.4}};  // all upright enough to land
+    for (const auto& c : cases) {
+        set_identity(xform);
+        appendz(xform, -2.0);
+        appendx(xform, c.pitch);
+        appendy(xform, c.bank);
+        speed = 0.3;
+        position.z = -10.2;
+        ASSERT_EQ(touchdown(), LANDED);
+        EXPECT_LT(fabs(xform[2][1]), 0.1 * fabs(c.pitch));
+        EXPECT_LT(fabs(xform[2][0]), 0.01 * fabs(c.bank));
+        position.z = -10.01;
+        ASSERT_EQ(touchdown(), LANDED);
+        EXPECT_NEAR(xform[2][1], 0.0, 1e-9);
+        EXPECT_NEAR(xform[2][0], 0.0, 1e-9);
+        EXPECT_NEAR(xform[2][2], 1.0, 1e-15);
+    }
+}
+
+class CrashWait : public ::testing::Test {
+protected:
+    void SetUp() override { test_pc::reset(); }
+    void TearDown() override { key_clear(); }
+    // Ticks the wait lasted.
+    long wait(void) {
+        long start = dos_clock();
+        crash_wait();
+        return dos_clock() - start;
+    }
+};
+
+TEST_F(CrashWait, LastsNinetyTicksUnlessIOrEscIsPressed) {
+    struct Case {
+        int key;
+        bool ends;
+    } cases[] = {
+        {0, false},  // no key
+        {'x', false},
+        {'i', true},
+        {'I', true},
+        {27, true},
+        {(int)KEY_EXTENDED | SCAN_PGUP, false},  // its scan code 49h is 'I'
+        {(int)KEY_EXTENDED | SCAN_F1, false},
+    };
+    for (const Case& c : cases) {
+        key_clear();
+        if (c.key) test_pc::type(c.key);
+        long ticks = wait();
+        SCOPED_TRACE(c.key);
+        if (c.ends) {
+            EXPECT_LE(ticks, 1);
+        } else {
+            EXPECT_GE(ticks, 90);
+            EXPECT_LE(ticks, 91);
+        }
+        EXPECT_EQ(key_pending(), 0);
+    }
+}
+
+TEST_F(CrashWait, KeysBeforeTheEndingKeyAreThrownAway) {
+    test_pc::type('x');
+    test_pc::type('5');
+    test_pc::type('i');
+    test_pc::type('9');
+    EXPECT_LE(wait(), 1);
+    EXPECT_EQ(key_pending(), 1);
+    EXPECT_EQ(getch(), '9');
+}
+
+class JoystickTest : public test_pc::ScratchDir {
+protected:
+    void SetUp() override {
+        ScratchDir::SetUp();
+        // Restart the one-shots now and let them end, whatever time an
+        // earlier test left on the PC's clock.
+        test_pc::joystick_present = 1;
+        outportb(0x201, 0xFF);
+        delay(5);
+        test_pc::joystick_present = 0;
+        nojoy = 1;
+        iiface = 0;
+        rcsticks = 0;
+        ajoyspeed = 0.005;
+        ejoyspeed = 0.001;
+        rjoyspeed = 0.004;
+        swap = 0;
+        jthrottle = 0;
+        jrudder = 0;
+    }
+    void TearDown() override {
+        nojoy = 1;
+        iiface = 0;
+        ScratchDir::TearDown();
+    }
+};
+
+TEST_F(JoystickTest, AJoystickSelectsItselfAndIsCalibratedAtItsCentre) {
+    test_pc::joystick_present = 1;
+    joystick_test();
+    EXPECT_EQ(iiface, 1);
+    EXPECT_EQ(nojoy, 0);
+    EXPECT_EQ(jrudder, 0);
+    EXPECT_EQ(rudder, 0);
+    ASSERT_GT(ajoycal, 0);
+    EXPECT_EQ(ajoycal, ejoycal);
+    EXPECT_EQ(rjoycal, ajoycal);  // all axes centred, the rudder axis included
+    EXPECT_DOUBLE_EQ(aspeed, 64.0 * 0.005 / ajoycal);
+    EXPECT_DOUBLE_EQ(espeed, 64.0 * 0.001 / ejoycal);
+    EXPECT_DOUBLE_EQ(rspeed, 64.0 * 0.004 / rjoycal);
+}
+
+TEST_F(JoystickTest, WithoutAJoystickTheDeviceStaysUnlessItWasALostTransmitter) {
+    struct Case {
+        int iiface, rcsticks, after;
+    } cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 2, 2}, {2, 0, 0}};
+    for (const Case& c : cases) {
+        iiface = c.iiface;
+        rcsticks = c.rcsticks;
+        aspeed = espeed = rspeed = 0.5;
+        joystick_test();
+        SCOPED_TRACE(testing::Message() << c.iiface << " " << c.rcsticks);
+        EXPECT_EQ(iiface, c.after);
+        EXPECT_EQ(nojoy, 1);
+        EXPECT_EQ(aspeed, c.iiface == 2 && c.after == 0 ? 0.0 : 0.5);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,344 @@
+// Whole headless sessions of the kex binary: the chooser, flights driven by
+// key scripts, the report on the text screen, and the telemetry they log.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string data_dir = std::string(KEX_SOURCE_DIR) + "/data";
+
+// The aircraft of these sessions, fixed here so that retuning the shipped
+// aircraft does not change what the sessions fly.
+const char* const test_par =
+    "0.09     power\n0.6      drag\n0.6      lowdrag\n60.0     inertia\n"
+    "0.6      gthrust\n0.6      gtrim\n1.8      ztrim\n30.0     sdrop\n18.0     stall\n"
+    "0.001    ejoyspeed\n0.001    rjoyspeed\n0.002    ajoyspeed\n0.02     keyrate\n"
+    "0.0      best_speed\n0.0      drag_floor\n6.0      gstall\n3.0      zstall\n"
+    "36 24    colours\n0.5      rcouple\n0.005    dihedral\n0        swap\n";
+
+struct RunResult {
+    int status;
+    std::string out;
+};
+
+struct Telemetry {
+    std::vector<std::string> header;
+    std::map<std::string, size_t> column;
+    std::vector<std::vector<double>> rows;
+    double at(size_t row, const char* name) const { return rows.at(row).at(column.at(name)); }
+};
+
+class Session : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kex_session_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        log = dir + "/f.csv";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // A data directory of the session's own: the shipped model and radio
+    // file with the test aircraft.
+    std::string own_data(const char* par = test_par, bool with_model = true) {
+        std::string d = dir + "/data";
+        fs::remove_all(d);
+        fs::create_directory(d);
+        if (with_model) fs::copy_file(data_dir + "/bipe.dat", d + "/bipe.dat");
+        fs::copy_file(data_dir + "/radio.cfg", d + "/radio.cfg");
+        std::ofstream(d + "/bipe.par") << par;
+        return d;
+    }
+
+    RunResult run(const std::string& data, const std::string& keys, const std::string& extra = "") {
+        std::string command = std::string(KEX_BINARY) + " --headless --data '" + data +
+                              "' " + (keys.empty() ? std::string() : "--keys '" + keys + "' ") + "--log '" + log + "' " + extra + " 2>&1";
+        RunResult r{-1, ""};
+        FILE* p = popen(command.c_str(), "r");
+        if (!p) return r;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
+        int status = pclose(p);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+
+    Telemetry telemetry(void) {
+        Telemetry t;
+        std::ifstream in(log);
+        std::string line, cell;
+        if (!std::getline(in, line)) return t;
+        std::stringstream header(line);
+        while (std::getline(header, cell, ',')) {
+            t.column[cell] = t.header.size();
+            t.header.push_back(cell);
+        }
+        while (std::getline(in, line)) {
+            std::stringstream cells(line);
+            std::vector<double> row;
+            while (std::getline(cells, cell, ',')) row.push_back(strtod(cell.c_str(), nullptr));
+            EXPECT_EQ(row.size(), t.header.size());
+            t.rows.push_back(row);
+        }
+        return t;
+    }
+
+    std::string slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string dir, log;
+};
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
+}
+
+// First row at or after `from` where the column has the value.
+size_t first_row(const Telemetry& t, const char* name, double value, size_t from = 0) {
+    for (size_t r = from; r < t.rows.size(); r++)
+        if (t.at(r, name) == value) return r;
+    return t.rows.size();
+}
+
+double heading(const Telemetry& t, size_t r) { return atan2(-t.at(r, "xform_01"), t.at(r, "xform_11")); }
+
+const char* const report_lines[] = {
+    "Joystick not found", "Radio interface not found", "Thank you for flying Kestrix.",
+};
+
+// The shipped aircraft, from the shipped data directory.
+TEST_F(Session, TakesOffClimbsAndTurnsUnderThrottleAndNudges) {
+    RunResult r = run(data_dir, "5 +150 Down*4 +200 Right*15 +240 q Esc");
+    EXPECT_EQ(r.status, 0) << r.out;
+    for (const char* line : report_lines) EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    // The first flight starts at once; the chooser comes back after the report.
+    EXPECT_EQ(count(r.out, "Select a plane to fly"), 1u);
+
+    Telemetry t = telemetry();
+    const char* required[] = {
+        "frame", "position_x", "position_y", "position_z", "speed", "thrust", "xform_00",
+        "xform_01", "xform_02", "xform_10", "xform_11", "xform_12", "xform_20", "xform_21",
+        "xform_22", "view_position_x", "view_position_y", "view_position_z", "pix", "backline",
+        "viewangle", "row_offset", "ajoy", "ejoy", "rudder", "atrim", "etrim", "rtrim", "iiface",
+        "chase_mode"};
+    for (const char* name : required) EXPECT_EQ(t.column.count(name), 1u) << name;
+    ASSERT_GT(t.rows.size(), 500u);
+
+    // One frame per retrace, and no ground contact in this flight.
+    for (size_t k = 1; k < t.rows.size(); k++) {
+        EXPECT_EQ(t.at(k, "retrace"), t.at(k - 1, "retrace") + 1) << k;
+        EXPECT_EQ(t.at(k, "contact"), 0) << k;
+    }
+
+    // Rolling: throttle '5' from the first frame, faster every frame.
+    EXPECT_GT(t.at(0, "thrust"), 0);
+    for (size_t k = 1; k < 120; k++) {
+        EXPECT_EQ(t.at(k, "position_z"), -10.0);
+        EXPECT_GT(t.at(k, "speed"), t.at(k - 1, "speed"));
+    }
+
+    // Nose up by four nudges: it climbs.
+    size_t nudge = first_row(t, "etrim", 4);
+    ASSERT_LT(nudge, t.rows.size());
+    EXPECT_GT(t.at(nudge, "xform_21"), 0.05);
+    for (size_t k = nudge + 1; k < nudge + 150; k++)
+        EXPECT_GT(t.at(k, "position_z"), t.at(k - 1, "position_z"));
+    EXPECT_GT(t.at(nudge + 150, "position_z"), -9.9);
+
+    // Banked right by fifteen nudges: it turns right.
+    size_t bank = first_row(t, "atrim", 15);
+    ASSERT_LT(bank + 200, t.rows.size());
+    EXPECT_LT(t.at(bank, "xform_20"), -0.2);
+    for (size_t k = bank + 1; k < bank + 200; k++) EXPECT_LT(heading(t, k), heading(t, k - 1));
+    EXPECT_LT(heading(t, bank + 200) - heading(t, bank), -1.0);
+}
+
+TEST_F(Session, TheSameSessionTwiceGivesIdenticalTelemetry) {
+    const char* keys = "9 +100 Down*3 +60 c +90 Right*10 +60 Left*10 , , +90 c Home*4 +200 q Esc";
+    RunResult first = run(own_data(), keys);
+    std::string first_log = slurp(log);
+    RunResult second = run(own_data(), keys);
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_GT(first_log.size(), 10000u);
+    EXPECT_EQ(first_log, slurp(log));
+    EXPECT_EQ(first.out, second.out);
+}
+
+TEST_F(Session, ACrashPausesAndRestartsTheFlightWhichGoesOn) {
+    RunResult r = run(own_data(), "9 +100 Down*5 +60 Up*25 +700 q Esc");
+    EXPECT_EQ(r.status, 0) << r.out;
+    Telemetry t = telemetry();
+    size_t crash = first_row(t, "contact", 2);
+    ASSERT_LT(crash, t.rows.size());
+    EXPECT_EQ(first_row(t, "contact", 1), t.rows.size());  // no landing before it
+    // Diving fast into the ground, then back at the start, standing.
+    EXPECT_LT(t.at(crash - 1, "xform_21"), -0.2);
+    EXPECT_EQ(t.at(crash, "position_x"), 0.0);
+    EXPECT_EQ(t.at(crash, "position_y"), 15.0);
+    EXPECT_EQ(t.at(crash, "position_z"), -10.0);
+    EXPECT_EQ(t.at(crash, "speed"), 0.0);
+    // The pause: 90 ticks (about 297 retraces), plus the restart's picture.
+    double pause = t.at(crash, "retrace") - t.at(crash - 1, "retrace");
+    EXPECT_GE(pause, 295);
+    EXPECT_LE(pause, 300);
+    ASSERT_GT(t.rows.size(), crash + 10);
+    EXPECT_EQ(t.at(crash + 1, "retrace"), t.at(crash, "retrace") + 1);
+}
+
+TEST_F(Session, ASlowUprightTouchdownLandsAndRollsOut) {
+    RunResult r = run(own_data(), "5 +150 Down*4 +120 Up*2 +60 Right*15 +300 Left*15 +60 1 +60 Up*2 "
+                            "+900 q Esc");
+    EXPECT_EQ(r.status, 0) << r.out;
+    Telemetry t = telemetry();
+    size_t landing = first_row(t, "contact", 1);
+    ASSERT_LT(landing, t.rows.size());
+    EXPECT_EQ(first_row(t, "contact", 2), t.rows.size());
+    EXPECT_LT(t.at(landing - 1, "position_z"), -9.0);
+    EXPECT_EQ(t.at(landing, "position_z"), -10.0);
+    EXPECT_NEAR(t.at(landing, "xform_21"), 0.0, 1e-3);
+    EXPECT_NEAR(t.at(landing, "xform_20"), 0.0, 1e-3);
+    ASSERT_GT(t.rows.size(), landing + 100);
+    for (size_t k = landing + 5; k < landing + 100; k++) {
+        EXPECT_LE(t.at(k, "position_z"), -9.9);
+        EXPECT_LT(t.at(k, "speed"), t.at(k - 1, "speed"));
+    }
+}
+
+double observer_distance(const Telemetry& t, size_t r) {
+    return hypot(t.at(r, "position_x") - t.at(r, "view_position_x"),
+                 t.at(r, "position_y") - t.at(r, "view_position_y"));
+}
+
+TEST_F(Session, ObserverMovesAndTheChaseView) {
+    RunResult r = run(own_data(), "Home*5 +5 PgDn*3 +5 End*5 +5 c +60 c +5 i +5 q Esc");
+    EXPECT_EQ(r.status, 0) << r.out;
+    Telemetry t = telemetry();
+    ASSERT_GT(t.rows.size(), 75u);
+    // The aircraft stands at (0, 15, -10): Home steps straight towards it,
+    // 2 units each shortened by the camera's downward pitch.
+    EXPECT_EQ(t.at(0, "view_position_x"), 0.0);
+    EXPECT_NEAR(t.at(0, "view_position_y"), 10 * cos(0.6 * 0.588), 1e-3);
+    // PgDn steps to the right, across the line of sight.
+    size_t right = 1;
+    while (right < 20 && t.at(right, "view_position_x") == 0) right++;
+    ASSERT_LT(right, 20u);
+    EXPECT_GT(t.at(right, "view_position_x"), 3.0);
+    EXPECT_LE(t.at(right, "view_position_x"), 6.0);
+    EXPECT_EQ(t.at(right, "view_position_y"), t.at(0, "view_position_y"));
+    // End steps away from the aircraft, at most 2 units a press.
+    size_t away = right + 1;
+    while (away < 30 && observer_distance(t, away) == observer_distance(t, right)) away++;
+    ASSERT_LT(away, 30u);
+    double gained = observer_distance(t, away) - observer_distance(t, right);
+    EXPECT_GT(gained, 6.0);
+    EXPECT_LE(gained, 10.0 + 1e-9);
+    for (size_t k = 0; k < 14; k++) EXPECT_EQ(t.at(k, "view_position_z"), 0.0);
+
+    // Chase view, first used in this run: 31 frames from the empty track,
+    // then the aircraft's own track, never below eye height.
+    size_t chase = first_row(t, "chase_mode", 1);
+    ASSERT_LT(chase + 60, t.rows.size());
+    for (size_t k = chase; k < chase + 31; k++) {
+        EXPECT_EQ(t.at(k, "view_position_x"), 0.0) << k;
+        EXPECT_EQ(t.at(k, "view_position_y"), 0.0) << k;
+    }
+    for (size_t k = chase + 31; k < chase + 60; k++) {
+        EXPECT_EQ(t.at(k, "view_position_x"), t.at(k - 32, "position_x")) << k;
+        EXPECT_EQ(t.at(k, "view_position_y"), t.at(k - 32, "position_y")) << k;
+        EXPECT_EQ(t.at(k, "view_position_z"), 0.0) << k;
+        EXPECT_GE(t.at(k, "speed"), 0.001);  // kept moving
+    }
+    // Chase off: the observer stays where the chase left him, also over a
+    // reset, since he is on the ground.
+    size_t off = first_row(t, "chase_mode", 0, chase);
+    ASSERT_LT(off + 8, t.rows.size());
+    double x = t.at(off, "view_position_x"), y = t.at(off, "view_position_y");
+    size_t reset = off + 1;
+    while (reset < t.rows.size() && t.at(reset, "position_y") != 15.0) reset++;
+    ASSERT_LT(reset, t.rows.size());
+    EXPECT_EQ(t.at(reset, "speed"), 0.0);
+    EXPECT_EQ(t.at(reset, "view_position_x"), x);
+    EXPECT_EQ(t.at(reset, "view_position_y"), y);
+}
+
+TEST_F(Session, QuittingInTheFirstFrameStillReportsAndReturnsToTheChooser) {
+    RunResult r = run(own_data(), "q Esc");
+    EXPECT_EQ(r.status, 0);
+    for (const char* line : report_lines) EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    EXPECT_NE(r.out.find("kex bipe  bipe.dat  bipe.par"), std::string::npos);
+    EXPECT_EQ(count(r.out, "Select a plane to fly"), 1u);
+    Telemetry t = telemetry();
+    EXPECT_FALSE(t.header.empty());
+    EXPECT_TRUE(t.rows.empty());
+}
+
+TEST_F(Session, TimingRunReportsAboutSixtyPicturesASecondAndEnds) {
+    RunResult r = run(own_data(), "", "-d");
+    EXPECT_EQ(r.status, 0) << r.out;
+    int pictures = 0;
+    double rate = 0;
+    size_t at = r.out.find("pictures in 3 sec.");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    size_t line_start = r.out.rfind('\n', at) + 1;
+    ASSERT_EQ(sscanf(r.out.c_str() + line_start, "%d pictures in 3 sec.  Frame rate is  %lf/sec",
+                     &pictures, &rate),
+              2);
+    EXPECT_GE(pictures, 178);
+    EXPECT_LE(pictures, 184);
+    EXPECT_NEAR(rate, pictures / 3.0, 0.01);
+    const char* report[] = {"speed is ", "viewangle is ", "Position is X ", "Plane XFORM\n",
+                            "View XFORM\n"};
+    for (const char* line : report) EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    EXPECT_EQ(r.out.find("Thank you for flying"), std::string::npos);  // no notice lines
+    EXPECT_EQ(count(r.out, "Select a plane to fly"), 0u);              // and no second flight
+}
+
+TEST_F(Session, AModelThatDoesNotLoadEndsTheFlightWithItsName) {
+    RunResult r = run(own_data(test_par, false), "+30 Esc");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Error in file bipe.dat\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Thank you for flying Kestrix."), std::string::npos);
+    EXPECT_TRUE(telemetry().rows.empty());
+}
+
+TEST_F(Session, DamagedConfigurationFilesNeverBreakTheFlight) {
+    const char* bad_par =
+        "1e308\n1e308 drag\n-1e308\nnan\ninf\n-inf\n1e-320\n\n\nxyz\n0x\n9999999999999999999\n"
+        "\xff\xfe\x01 junk\n1e999\n-0\n5e300\n-5e300\nzz 2c\n1e300\n-1e300\n99999999999\n";
+    std::string d = own_data(bad_par);
+    std::ofstream(d + "/radio.cfg") << "99 -5 0 70000\nnan inf 1e308 -1e308\n0 0 0 0\n";
+    RunResult r = run(d, "9 +60 Down*30 +60 Right*64 +60 c +120 Up*64 +120 i +60 q Esc");
+    EXPECT_EQ(r.status, 0) << r.out;
+    Telemetry t = telemetry();
+    ASSERT_FALSE(t.rows.empty());
+    for (size_t k = 0; k < t.rows.size(); k++) {
+        EXPECT_GE(t.at(k, "pix"), 0);
+        EXPECT_LE(t.at(k, "pix"), 2559);
+        EXPECT_GE(t.at(k, "backline"), -400);
+        EXPECT_LE(t.at(k, "backline"), 400);
+        EXPECT_GE(t.at(k, "row_offset"), 339);
+        EXPECT_LE(t.at(k, "row_offset"), 480);
+    }
+}
+
+}  // namespace
