@@ -33,11 +33,10 @@ uint64_t close_deadline_ns = 0;   // 0 while not closing
 void pc_slow_path(void) {
     script_deliver(pc_ns);
 
-    // (A pacing deadline further off than one step means the clock was set
-    // back, as tests do.)
+    // A window shows the picture and sleeps until the wall clock catches up;
+    // under --no-vsync it never sleeps, so the -d timing run measures
+    // throughput. (A deadline more than a step away: the clock was set back.)
     if (!pc_host->headless && (pc_ns >= pace_due_ns || pace_due_ns - pc_ns > PACE_NS)) {
-        // Under --no-vsync the window only shows the picture and takes
-        // events; nothing sleeps, so the -d timing run measures throughput.
         pc_host->idle(pc_no_vsync ? 0 : pc_ns);
         pace_due_ns = pc_ns + PACE_NS;
     }
