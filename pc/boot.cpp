@@ -26,7 +26,7 @@ const char usage[] =
     "\n"
     "Host options:\n"
     "  --headless          no window: the PC's own time only, deterministic\n"
-    "  --keys SCRIPT       type keys, e.g. \"1 9 +120 Down*3 +60 q Esc\"\n"
+    "  --keys SCRIPT       type keys, e.g. \"9 +120 Down*3 +60 q Esc\"\n"
     "  --keys-file FILE    the same, read from FILE\n"
     "  --screenshot FILE   write a PNG of the screen when the run ends\n"
     "  --log FILE          per-frame telemetry as CSV\n"
@@ -213,7 +213,7 @@ void pc_boot(int* argc, char** argv) {
             pc_host = &host_headless;
             fprintf(stderr,
                     "kex: no display found. To run without a window, use --headless, e.g.\n"
-                    "  kex --headless --keys \"1 9 +120 q Esc\" --screenshot out.png\n");
+                    "  kex --headless --keys \"9 +120 q Esc\" --screenshot out.png\n");
             exit(1);
         }
     }

@@ -8,7 +8,7 @@ src=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-script="1 5 +120 Up*3 +60"
+script="5 +120 Down*3 +60"
 for run in a b; do
     "$kex" --headless --data "$src/data" --keys "$script" \
         --screenshot "$work/$run.png" --log "$work/$run.csv" >"$work/$run.txt"

@@ -12,7 +12,7 @@ if ! command -v Xvfb >/dev/null; then
 fi
 
 # The aircraft is chosen and then stands on the ground: a still picture.
-script="1 +30"
+script="+30"
 work=$(mktemp -d)
 xvfb=""
 kexpid=""
