@@ -10,31 +10,19 @@ seconds=${3:-10}
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 1; }
 
 work=$(mktemp -d)
-xvfb=""
-kexpid=""
+. "$(dirname "$0")/../tools/xvfb.bash"
 cleanup() {
-    if [ -n "$kexpid" ]; then   # kex first, while its X server still runs
-        kill "$kexpid" 2>/dev/null || true
-        wait "$kexpid" 2>/dev/null || true
-    fi
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    wait 2>/dev/null || true
+    stop_x_clients
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$work" || { echo "Xvfb did not start"; exit 1; }
 
-# Choose the first aircraft, open the throttle, nudge the elevator now and then.
-"$kex" --data "$src/data" --scale 1 --keys "1 7 +120 Down*2 +120 Down*2 +240 Up" >/dev/null &
+# Open the throttle, nudge the elevator now and then.
+"$kex" --data "$src/data" --scale 1 --keys "7 +120 Down*2 +120 Down*2 +240 Up" >/dev/null &
 kexpid=$!
-sleep 2   # past the chooser and the take-off
+sleep 2   # past the take-off
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$kexpid/stat"; }
 hz=$(getconf CLK_TCK)

@@ -11,31 +11,17 @@ if ! command -v Xvfb >/dev/null; then
     exit 0
 fi
 
-# The aircraft is chosen and then stands on the ground: a still picture.
+# The first flight starts at once; the aircraft stands on the ground: a still picture.
 script="+30"
 work=$(mktemp -d)
-xvfb=""
-kexpid=""
+. "$(dirname "$0")/../tools/xvfb.bash"
 cleanup() {
-    if [ -n "$kexpid" ]; then   # kex first, while its X server still runs
-        kill "$kexpid" 2>/dev/null || true
-        wait "$kexpid" 2>/dev/null || true
-    fi
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    wait 2>/dev/null || true
+    stop_x_clients
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number itself and tells it on fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "$work" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 
 # Leaks inside the display libraries (D-Bus, GL drivers) are not ours: a
 # sanitizer build checks for leaks in the headless run below only.
