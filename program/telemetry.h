@@ -1,6 +1,6 @@
 // Per-frame telemetry of the flight (host option --log FILE): a CSV with a
 // header row and one row per flight frame, written after the frame's
-// picture. The columns are documented in docs/telemetry.md.
+// picture. The columns are documented in the README.
 #pragma once
 
 // What the frame's flight step used, taken just before flyplane (the step
