@@ -1,0 +1,30 @@
+// libFuzzer target: any bytes as radio.cfg and as an aircraft's .par file,
+// read and turned into the flight's derived values. Built with
+// -DKEX_FUZZ=ON and clang; run from an empty scratch directory.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "program/kex.h"
+
+static void write_file(const char* name, const uint8_t* data, size_t size) {
+    FILE* f = fopen(name, "wb");
+    if (!f) return;
+    fwrite(data, 1, size, f);
+    fclose(f);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The first half is radio.cfg, the rest the .par file.
+    size_t half = size / 2;
+    write_file("radio.cfg", data, half);
+    write_file("fuzz.par", data + half, size - half);
+    char line[256];
+    read_radio_cfg();
+    read_par("fuzz.par", line);
+    derive_rates();
+    derive_channels();
+    scale_per_step();
+    scale_radio_rates();
+    return 0;
+}
