@@ -224,8 +224,10 @@ TEST_F(Clock, GamePortWithoutJoystickReadsAllOnes) {
     outportb(0x201, 0xFF);
     delay(100);
     EXPECT_EQ(inportb(0x201), 0xFF);
-    // With a stick whose one-shots are idle, the axis bits read 0.
+    // With a stick whose one-shots have run out, the axis bits read 0.
     stick_present = 1;
+    outportb(0x201, 0xFF);
+    delay(2);
     EXPECT_EQ(inportb(0x201), 0xF0);
 }
 
