@@ -35,6 +35,9 @@ const char usage[] =
     "  --no-vsync          the retrace is always now and the timer follows the\n"
     "                      wall clock, so -d measures raw throughput\n"
     "  --data DIR          run in DIR (aircraft, scenery and radio files)\n"
+    "  --joystick-axes A,B,C,D\n"
+    "                      host joystick axes for game-port axes 0..3, a minus\n"
+    "                      sign reverses one (default 0,1,2,3)\n"
     "  --help              show this text\n"
     "\n"
     "Key scripts: a printable key as itself (5 q ,), Esc Enter Space Tab Backspace\n"
@@ -101,13 +104,31 @@ struct OPTION {
 const OPTION options[] = {
     {"headless", FLAG},  {"keys", VALUE}, {"keys-file", VALUE}, {"screenshot", VALUE},
     {"log", VALUE},      {"scale", VALUE}, {"fullscreen", FLAG}, {"no-vsync", FLAG},
-    {"data", VALUE},     {"help", FLAG},
+    {"data", VALUE},     {"joystick-axes", VALUE}, {"help", FLAG},
 };
+
+// "A,B,C,D": four host axis numbers 0..15, each with an optional minus.
+int parse_axes(const char* text, int axis[4], int reversed[4]) {
+    const char* p = text;
+    for (int k = 0; k < 4; k++) {
+        reversed[k] = *p == '-';
+        if (reversed[k]) p++;
+        if (*p < '0' || *p > '9') return -1;
+        int n = 0;
+        while (*p >= '0' && *p <= '9' && n < 100) n = 10 * n + (*p++ - '0');
+        if (n > 15) return -1;
+        axis[k] = n;
+        if (*p != (k < 3 ? ',' : '\0')) return -1;
+        if (k < 3) p++;
+    }
+    return 0;
+}
 
 }  // namespace
 
 void pc_boot(int* argc, char** argv) {
     pc_options = PC_OPTIONS{};
+    for (int k = 0; k < 4; k++) pc_options.joy_axis[k] = k;
     const char* keys_file = nullptr;
     int kept = 1;
     for (int i = 1; i < *argc; i++) {
@@ -162,6 +183,9 @@ void pc_boot(int* argc, char** argv) {
             pc_options.no_vsync = 1;
         } else if (opt == "--data") {
             pc_options.data_dir = value;
+        } else if (opt == "--joystick-axes") {
+            if (parse_axes(value, pc_options.joy_axis, pc_options.joy_reversed) != 0)
+                fail(2, "--joystick-axes takes four axis numbers like 0,1,-3,2, not", value);
         } else if (opt == "--help") {
             fputs(usage, stdout);
             exit(0);

@@ -31,6 +31,10 @@ struct PC_OPTIONS {
     int fullscreen;
     int no_vsync;
     const char* data_dir;
+    // --joystick-axes: which host joystick axis feeds game-port axis 0..3,
+    // and whether its sense is reversed.
+    int joy_axis[4];
+    int joy_reversed[4];
 };
 extern PC_OPTIONS pc_options;
 

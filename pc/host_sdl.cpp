@@ -240,10 +240,16 @@ void sdl_wait_input(void) {
     act_on_quit();
 }
 
+// The game port's four axes, from the host axes that --joystick-axes names;
+// an axis the stick does not have rests at its centre.
 int sdl_joystick(int axes[4]) {
     if (!stick) return 0;
     int n = SDL_JoystickNumAxes(stick);
-    for (int i = 0; i < 4; i++) axes[i] = i < n ? SDL_JoystickGetAxis(stick, i) : 0;
+    for (int i = 0; i < 4; i++) {
+        int source = pc_options.joy_axis[i];
+        int value = source < n ? SDL_JoystickGetAxis(stick, source) : 0;
+        axes[i] = pc_options.joy_reversed[i] ? -1 - value : value;
+    }
     return 1;
 }
 

@@ -177,6 +177,14 @@ TEST_F(HostOptions, AreTakenOutAndTheProgramsArgumentsStayInOrder) {
     EXPECT_EXIT(exit(boot_and_check({"kex", "--headless"}, {"kex"}) ||
                      pc_options.headless != 1 || pc_options.scale != 0),
                 ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(exit(boot_and_check({"kex", "--headless", "--joystick-axes=0,1,-3,2"}, {"kex"}) ||
+                     pc_options.joy_axis[2] != 3 || pc_options.joy_reversed[2] != 1 ||
+                     pc_options.joy_axis[3] != 2 || pc_options.joy_reversed[0] != 0),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(exit(boot_and_check({"kex", "--headless"}, {"kex"}) || pc_options.joy_axis[0] != 0 ||
+                     pc_options.joy_axis[1] != 1 || pc_options.joy_axis[2] != 2 ||
+                     pc_options.joy_axis[3] != 3 || pc_options.joy_reversed[3] != 0),
+                ::testing::ExitedWithCode(0), "");
     // An empty script is allowed: it has no keys, so the run ends at the first key read.
     EXPECT_EXIT(exit(boot_and_check({"kex", "--headless", "--keys", ""}, {"kex"}) || !script_pending()),
                 ::testing::ExitedWithCode(0), "");
@@ -197,6 +205,11 @@ TEST_F(HostOptions, MistakesAreNamedAndExitWithStatusTwo) {
         {{"kex", "--headless", "--keys", "1 Bogus +3"}, "\"Bogus\""},
         {{"kex", "--headless", "--keys-file", "/nonexistent/keys.txt"}, "/nonexistent/keys.txt"},
         {{"kex", "--headless", "--data", "/nonexistent/data"}, "/nonexistent/data"},
+        {{"kex", "--headless", "--joystick-axes", "0,1,2"}, "0,1,2"},
+        {{"kex", "--headless", "--joystick-axes", "0,1,2,3,4"}, "0,1,2,3,4"},
+        {{"kex", "--headless", "--joystick-axes", "0,1,2,16"}, "0,1,2,16"},
+        {{"kex", "--headless", "--joystick-axes", "0,1,-,2"}, "0,1,-,2"},
+        {{"kex", "--headless", "--joystick-axes", "x,1,2,3"}, "x,1,2,3"},
     };
     for (const Case& c : cases)
         EXPECT_EXIT(boot_and_check(c.args, {}), ::testing::ExitedWithCode(2), c.message)
@@ -211,7 +224,8 @@ TEST_F(HostOptions, HelpListsEveryOption) {
         },
         ::testing::ExitedWithCode(0),
         "--headless(.|\n)*--keys SCRIPT(.|\n)*--keys-file(.|\n)*--screenshot(.|\n)*--log(.|\n)*"
-        "--scale(.|\n)*--fullscreen(.|\n)*--no-vsync(.|\n)*--data(.|\n)*--help");
+        "--scale(.|\n)*--fullscreen(.|\n)*--no-vsync(.|\n)*--data(.|\n)*--joystick-axes(.|\n)*"
+        "--help");
 }
 
 }  // namespace
