@@ -9,15 +9,9 @@ src=$2
 seconds=${3:-10}
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 1; }
 
-work=$(mktemp -d)
 . "$(dirname "$0")/../tools/xvfb.bash"
-cleanup() {
-    stop_x_clients
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
-start_xvfb "$work" || { echo "Xvfb did not start"; exit 1; }
+start_xvfb || { echo "Xvfb did not start"; exit 1; }
 
 # Open the throttle, nudge the elevator now and then.
 "$kex" --data "$src/data" --scale 1 --keys "7 +120 Down*2 +120 Down*2 +240 Up" >/dev/null &

@@ -25,44 +25,35 @@ void AppendRotationX(double XformToChange[3][3], double Angle) {
     }
 }
 
+// Turns columns a and b of M by the angle whose cosine and sine are given:
+// new a = a ca + b sa, new b = -sa a + b ca. appendx turns (1, 2), appendy
+// (2, 0) and appendz (0, 1): each the standard rotation about its own axis.
+static void rotate_columns(double xform[3][3], int a, int b, double CosTemp, double SinTemp) {
+    double col_a[3], col_b[3];
+    for (int i = 0; i < 3; i++) {
+        col_a[i] = xform[i][a] * CosTemp + xform[i][b] * SinTemp;
+        col_b[i] = -SinTemp * xform[i][a] + xform[i][b] * CosTemp;
+    }
+    for (int i = 0; i < 3; i++) {
+        xform[i][a] = col_a[i];
+        xform[i][b] = col_b[i];
+    }
+}
+
 void appendx(double xform[3][3], double angle) {
     double CosTemp = cos(angle);
     double SinTemp = sin(angle);
-    double col1[3], col2[3];
-    for (int i = 0; i < 3; i++) {
-        col1[i] = xform[i][1] * CosTemp + xform[i][2] * SinTemp;
-        col2[i] = -SinTemp * xform[i][1] + xform[i][2] * CosTemp;
-    }
-    for (int i = 0; i < 3; i++) {
-        xform[i][1] = col1[i];
-        xform[i][2] = col2[i];
-    }
+    rotate_columns(xform, 1, 2, CosTemp, SinTemp);
 }
 
 void appendy(double xform[3][3], double Angle) {
     double CosTemp = cos(Angle);
     double SinTemp = sin(Angle);
-    double col0[3], col2[3];
-    for (int i = 0; i < 3; i++) {
-        col0[i] = -SinTemp * xform[i][2] + xform[i][0] * CosTemp;
-        col2[i] = xform[i][0] * SinTemp + xform[i][2] * CosTemp;
-    }
-    for (int i = 0; i < 3; i++) {
-        xform[i][0] = col0[i];
-        xform[i][2] = col2[i];
-    }
+    rotate_columns(xform, 2, 0, CosTemp, SinTemp);
 }
 
 void appendz(double xform[3][3], double Angle) {
     double CosTemp = cos(Angle);
     double SinTemp = sin(Angle);
-    double col0[3], col1[3];
-    for (int i = 0; i < 3; i++) {
-        col0[i] = xform[i][0] * CosTemp + xform[i][1] * SinTemp;
-        col1[i] = -SinTemp * xform[i][0] + xform[i][1] * CosTemp;
-    }
-    for (int i = 0; i < 3; i++) {
-        xform[i][0] = col0[i];
-        xform[i][1] = col1[i];
-    }
+    rotate_columns(xform, 0, 1, CosTemp, SinTemp);
 }

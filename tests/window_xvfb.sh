@@ -13,15 +13,9 @@ fi
 
 # The first flight starts at once; the aircraft stands on the ground: a still picture.
 script="+30"
-work=$(mktemp -d)
 . "$(dirname "$0")/../tools/xvfb.bash"
-cleanup() {
-    stop_x_clients
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
-start_xvfb "$work" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 
 # Leaks inside the display libraries (D-Bus, GL drivers) are not ours: a
 # sanitizer build checks for leaks in the headless run below only.

@@ -1,13 +1,13 @@
-# Sourced by the scripts that run kex in a window under Xvfb.
-# start_xvfb WORKDIR: starts an X server on a free display, sets DISPLAY and
-# xvfb (its pid); returns 1 if it does not come up. stop_x_clients kills
-# kexpid (if set) and then the server, in that order, so kex never outlives
-# its display.
+# Sourced by the scripts that run kex in a window under Xvfb. Sourcing makes
+# a scratch directory $work, removed at exit after kex (kexpid, if set) and
+# then the X server are stopped, in that order, so kex never outlives its
+# display. start_xvfb starts an X server on a free display and sets DISPLAY
+# and xvfb (its pid); it returns 1 if the server does not come up.
 xvfb=""
 kexpid=""
+work=$(mktemp -d)
 
 start_xvfb() {
-    local work=$1
     # Xvfb picks a free display number itself and tells it on fd 3.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb=$!
@@ -27,3 +27,5 @@ stop_x_clients() {
     if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
     wait 2>/dev/null || true
 }
+
+trap 'stop_x_clients; rm -rf "$work"' EXIT
