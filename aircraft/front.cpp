@@ -10,7 +10,7 @@
 #include "flight/matrix.h"
 #include "input/sync.h"
 #include "pc/pc.h"
-#include "program/kex.h"
+#include "state/kex.h"
 #include "video/graph.h"
 
 enum {
@@ -25,6 +25,35 @@ struct MARK {
     int row0, row1, col0, col1;
 };
 static MARK last_mark = {0, 0, 0, 0, 0};
+
+void traceline(POINT* p1, POINT* p2, void (*addpoint)(int col, int row)) {
+    int startx = p1->col, starty = p1->row;
+    int endx = p2->col, endy = p2->row;
+    int delta_x = endx - startx, delta_y = endy - starty;
+    if (delta_y == 0) {
+        addpoint(endx, endy);
+        return;
+    }
+    int incx = delta_x > 0 ? 1 : (delta_x < 0 ? -1 : 0);
+    int incy = delta_y > 0 ? 1 : -1;
+    if (delta_x < 0) delta_x = -delta_x;
+    if (delta_y < 0) delta_y = -delta_y;
+    int distance = delta_x > delta_y ? delta_x : delta_y;
+    int x = 0, y = 0;
+    for (int k = 0; k <= distance; k++) {
+        x += delta_x;
+        y += delta_y;
+        if (x > distance) {
+            x -= distance;
+            startx += incx;
+        }
+        if (y > distance) {
+            y -= distance;
+            starty += incy;
+            addpoint(startx, starty);
+        }
+    }
+}
 
 int init_front(char* file, int max_points, int max_polys) {
     (void)max_points;
@@ -83,7 +112,7 @@ void draw_front(void) {
             hline3(now.col0, j + row_offset, now.col1 - now.col0 + 1);
     }
 
-    sync();
+    input::sync();
 
     // Each row that holds the marker now or held it last frame takes the
     // band's contents over both extents; this erases the old marker and

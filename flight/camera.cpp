@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "flight/matrix.h"
-#include "program/kex.h"
+#include "state/kex.h"
 
 // Set by findpix when it built a fresh heading matrix this frame; only then
 // does findbackline pitch it (pitching a kept matrix would pitch it twice).

@@ -8,7 +8,7 @@
 #include "aircraft/front.h"
 #include "flight/camera.h"
 #include "flight/matrix.h"
-#include "program/kex.h"
+#include "state/kex.h"
 #include "scenery/back.h"
 
 static const double GROUND_LEVEL = -9.9;

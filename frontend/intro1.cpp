@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontend/radio.h"
 #include "pc/pc.h"
 
 enum { MAX_CHOICES = 9, NAME_SIZE = 40, KEY_ESC = 27 };
@@ -43,7 +44,11 @@ char* intro(int debug_flag) {
         }
     }
 
-    snprintf(command, sizeof command, "kex %s", plane);
+    if (findradio() == 1)
+        snprintf(command, sizeof command, "kex %s -t %d %d %d", plane, intro1::port,
+                 intro1::invert, intro1::delay_val);
+    else
+        snprintf(command, sizeof command, "kex %s", plane);
     if (debug_flag == 2) {
         dos_printf("%s   -- Hit a key\n", command);
         getch();

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "program/kex.h"
+#include "state/kex.h"
 
 static void write_file(const char* name, const uint8_t* data, size_t size) {
     FILE* f = fopen(name, "wb");

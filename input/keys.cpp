@@ -7,7 +7,7 @@
 #include "flight/flight.h"
 #include "pc/keyboard.h"
 #include "pc/pc.h"
-#include "program/kex.h"
+#include "state/kex.h"
 
 enum { KEY_ESC = 27, NUDGE_LIMIT = 64 };
 

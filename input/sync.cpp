@@ -5,7 +5,7 @@
 #include "input/sync.h"
 
 #include "pc/pc.h"
-#include "program/kex.h"
+#include "state/kex.h"
 
 enum {
     GAME_PORT = 0x201,
@@ -48,7 +48,9 @@ static int read_joystick(void) {
     return saw_sync;
 }
 
-extern "C" void sync(void) noexcept {
+namespace input {
+
+void sync(void) {
     joy.ax = joy.ay = joy.bx = joy.by = 0;
     int saw_sync = 0;
 
@@ -64,3 +66,5 @@ extern "C" void sync(void) noexcept {
         while (!(inportb(INPUT_STATUS) & RETRACE_BIT)) {
         }
 }
+
+}  // namespace input

@@ -126,7 +126,7 @@ int parse_axes(const char* text, int axis[4], int reversed[4]) {
 
 }  // namespace
 
-void pc_boot(int* argc, char** argv) {
+void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     pc_options = PC_OPTIONS{};
     for (int k = 0; k < 4; k++) pc_options.joy_axis[k] = k;
     const char* keys_file = nullptr;
@@ -206,7 +206,13 @@ void pc_boot(int* argc, char** argv) {
     }
     if (keys_file || pc_options.keys) {
         char bad[64];
-        if (script_load(keys_text.data(), keys_text.size(), bad, sizeof bad) != 0) {
+        int loaded = script_load(keys_text.data(), keys_text.size(), bad, sizeof bad);
+        if (loaded == -2) {
+            std::string why = std::to_string((int)SCRIPT_MAX_TOTAL_PRESSES) +
+                              " key presses, at \"" + bad + "\"";
+            fail(2, "the key script holds more than", why.c_str());
+        }
+        if (loaded != 0) {
             std::string why = std::string("\"") + bad + "\"";
             fail(2, "bad token in the key script:", why.c_str());
         }
@@ -231,8 +237,13 @@ void pc_boot(int* argc, char** argv) {
     vga_reset(3);
     if (pc_options.headless) {
         pc_host = &host_headless;
+    } else if (!open_window) {
+        fprintf(stderr,
+                "kex: this build has no window. Run it with --headless, e.g.\n"
+                "  kex --headless --keys \"9 +120 q Esc\" --screenshot out.png\n");
+        exit(1);
     } else {
-        pc_host = host_window_open(pc_options.scale, pc_options.fullscreen);
+        pc_host = open_window(pc_options.scale, pc_options.fullscreen);
         if (!pc_host) {
             pc_host = &host_headless;
             fprintf(stderr,

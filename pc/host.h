@@ -19,7 +19,6 @@ struct PC_HOST {
 };
 extern PC_HOST* pc_host;
 extern PC_HOST host_headless;
-PC_HOST* host_window_open(int scale, int fullscreen);  // nullptr without a display
 
 // Options the host and the program share (set by pc_boot).
 struct PC_OPTIONS {
@@ -38,9 +37,14 @@ struct PC_OPTIONS {
 };
 extern PC_OPTIONS pc_options;
 
+// Opens a window host; nullptr when there is no display.
+typedef PC_HOST* (*PC_WINDOW_OPENER)(int scale, int fullscreen);
+
 // Powers the PC on: reads and removes the host options from argv, changes to
-// the data directory, opens the host. Exits with a message on a bad option.
-void pc_boot(int* argc, char** argv);
+// the data directory, opens the host: headless with --headless, else the
+// window that open_window gives (nullptr: this build has no window host).
+// Exits with a message on a bad option.
+void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window);
 
 // The run ends as if the window had been closed: the picture is saved
 // (--screenshot), the window goes, and the program winds down on its own

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "pc/clock.h"
-#include "pc/host.h"
+#include "pc/host_window.h"
 #include "pc/keyboard.h"
 #include "pc/vga.h"
 

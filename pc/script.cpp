@@ -139,6 +139,10 @@ int script_load(const char* text, size_t length, char* bad, size_t bad_size) {
                 return -1;
             }
         }
+        if (new_keys.size() + presses > SCRIPT_MAX_TOTAL_PRESSES) {
+            copy_for_message(tok, len, bad, bad_size);
+            return -2;
+        }
         for (uint64_t p = 0; p < presses; p++) new_keys.push_back(key);
         new_groups.back().count += presses;
     }

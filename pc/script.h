@@ -11,11 +11,17 @@
 #include <cstdint>
 
 enum { SCRIPT_MAX_PRESSES = 999 };          // largest N in KEY*N
+// Most key presses a whole script may hold once KEY*N is counted out: an
+// hour of a key every frame is 216,000, so this leaves room for any
+// recorded flight while no script can take more than a few tens of MiB.
+enum { SCRIPT_MAX_TOTAL_PRESSES = 4000000 };
 enum : uint64_t { SCRIPT_MAX_WAIT = 100000000 };   // largest N in +N
 
 // Replaces the script with `text` (length bytes; NUL bytes are not
 // whitespace). Returns 0, or -1 for a bad token, which is then copied into
-// bad (printable, shortened, NUL-terminated) and the old script is kept.
+// bad (printable, shortened, NUL-terminated) and the old script is kept;
+// -2 when the script holds more than SCRIPT_MAX_TOTAL_PRESSES presses
+// (bad then names the token that went over).
 int script_load(const char* text, size_t length, char* bad, size_t bad_size);
 void script_clear(void);
 

@@ -15,7 +15,7 @@
 #include "input/keys.h"
 #include "input/sync.h"
 #include "pc/pc.h"
-#include "program/kex.h"
+#include "state/kex.h"
 #include "program/telemetry.h"
 #include "scenery/back.h"
 #include "video/graph.h"
@@ -88,7 +88,7 @@ void joystick_test(void) {
         iiface = 1;
         nojoy = 0;
         jrudder = 1;
-        sync();
+        input::sync();
         jrudder = 0;
         rudder = 0;
         calibrate_joystick();

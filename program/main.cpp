@@ -9,15 +9,22 @@
 #include "frontend/intro1.h"
 #include "input/keys.h"
 #include "pc/host.h"
+#ifdef KEX_WINDOW
+#include "pc/host_window.h"
+#endif
 #include "pc/pc.h"
 #include "program/driver.h"
-#include "program/kex.h"
+#include "state/kex.h"
 #include "program/telemetry.h"
 #include "scenery/back.h"
 #include "video/graph.h"
 
 int main(int argc, char** argv) {
-    pc_boot(&argc, argv);
+#ifdef KEX_WINDOW
+    pc_boot(&argc, argv, host_window_open);
+#else
+    pc_boot(&argc, argv, nullptr);
+#endif
     if (telemetry_open(pc_options.log) != 0) {
         fprintf(stderr, "kex: cannot write %s\n", pc_options.log);
         return 1;

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "pc/clock.h"
-#include "program/kex.h"
+#include "state/kex.h"
 
 static FILE* log_file = nullptr;
 static long frame = 0;

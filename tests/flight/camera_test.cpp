@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "program/kex.h"
+#include "state/kex.h"
 
 namespace {
 

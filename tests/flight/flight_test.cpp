@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "flight/matrix.h"
-#include "program/kex.h"
-#include "tests/program/test_pc.h"
+#include "state/kex.h"
+#include "tests/support/test_pc.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "pc/keyboard.h"
 #include "pc/pc.h"
-#include "program/kex.h"
-#include "tests/program/test_pc.h"
+#include "state/kex.h"
+#include "tests/support/test_pc.h"
 
 namespace {
 

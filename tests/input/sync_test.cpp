@@ -4,8 +4,8 @@
 
 #include "pc/clock.h"
 #include "pc/pc.h"
-#include "program/kex.h"
-#include "tests/program/test_pc.h"
+#include "state/kex.h"
+#include "tests/support/test_pc.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST_F(Sync, KeyboardReadsNothingAndWaitsForTheRetrace) {
     rudder = 5;
     thrust = 0.25;
     uint64_t retrace = next_retrace();
-    sync();
+    input::sync();
     EXPECT_EQ(joy.ax, 0);
     EXPECT_EQ(joy.ay, 0);
     EXPECT_EQ(joy.bx, 0);
@@ -58,7 +58,7 @@ TEST_F(Sync, KeyboardReadsNothingAndWaitsForTheRetrace) {
 
     // Called again during that retrace it returns at once.
     uint64_t now = pc_ns;
-    sync();
+    input::sync();
     EXPECT_EQ(pc_retrace_index(pc_ns), pc_retrace_index(now));
 }
 
@@ -66,7 +66,7 @@ TEST_F(Sync, TransmitterForNowKeepsTheSticksAndWaitsForTheRetrace) {
     iiface = 2;
     ajoy = 9;
     thrust = 0.75;
-    sync();
+    input::sync();
     EXPECT_EQ(ajoy, 9);
     EXPECT_EQ(thrust, 0.75);
     EXPECT_TRUE(at_retrace());
@@ -86,7 +86,7 @@ protected:
         test_pc::joystick_axes[2] = a2;
         test_pc::joystick_axes[3] = a3;
         set_time(next_retrace() + 5000000);
-        sync();
+        input::sync();
         return joy;
     }
 };
@@ -166,7 +166,7 @@ TEST_F(SyncJoystick, ARetraceSeenDuringTheReadingEndsTheFrameWithoutAnotherWait)
     test_pc::joystick_axes[0] = test_pc::joystick_axes[1] = 32767;  // about 1.1 ms
     uint64_t retrace = next_retrace();
     set_time(retrace - 100000);  // the reading spans the retrace
-    sync();
+    input::sync();
     EXPECT_EQ(pc_retrace_index(pc_ns), pc_retrace_index(retrace));
     EXPECT_LT(pc_ns, retrace + 2000000);
 }

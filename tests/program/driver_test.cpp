@@ -12,8 +12,8 @@
 #include "flight/matrix.h"
 #include "pc/clock.h"
 #include "pc/pc.h"
-#include "program/kex.h"
-#include "tests/program/test_pc.h"
+#include "state/kex.h"
+#include "tests/support/test_pc.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-// A PC for unit tests: a host that is not headless (so an empty keyboard
-// buffer is just empty, not the end of a script), with a joystick whose
-// axes the test sets, and a scratch directory as the current directory.
+// The emulated PC for unit tests: fake hosts (a window and a headless one)
+// whose clock, joystick, pacing and user the test controls, and a scratch
+// directory as the current directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/host.h"
@@ -17,30 +18,54 @@
 
 namespace test_pc {
 
+// What the fake hosts report and record.
 inline int joystick_present = 0;
 inline int joystick_axes[4] = {0, 0, 0, 0};
+inline std::vector<uint64_t> idle_calls;   // each idle(until_ns)
+inline uint64_t wall = 0;                  // the host clock, when not following the PC
+inline bool wall_follows_pc = true;
+// The user of the fake window types `typed` after `waits_left` calls of
+// wait_input; every wait brings emulated time a millisecond forward.
+inline int waits_left = 0;
+inline int typed = 0;
+inline int wait_calls = 0;
 
-inline void idle(uint64_t) {}
-inline void wait_input(void) {}
-inline uint64_t wall_ns(void) { return pc_ns; }
+inline void idle(uint64_t until_ns) { idle_calls.push_back(until_ns); }
+inline void wait_input(void) {
+    wait_calls++;
+    wall += 1000000;
+    if (pc_ns < wall) pc_ns = wall;
+    if (waits_left > 0 && --waits_left == 0) key_push(typed);
+}
+inline uint64_t wall_ns(void) { return wall_follows_pc ? pc_ns : wall; }
 inline int joystick(int axes[4]) {
     for (int k = 0; k < 4; k++) axes[k] = joystick_axes[k];
     return joystick_present;
 }
 inline void close(void) {}
 
-inline PC_HOST host = {"test", 0, idle, wait_input, wall_ns, joystick, close};
+// A window host (an empty keyboard buffer is just empty, not the end of a
+// script) and a headless one.
+inline PC_HOST host = {"test window", 0, idle, wait_input, wall_ns, joystick, close};
+inline PC_HOST headless = {"test headless", 1, idle, wait_input, wall_ns, joystick, close};
 
 // Types a key as the keyboard would: ASCII, or KEY_EXTENDED | scan code.
 inline void type(int key) { key_push(key); }
 inline void type_extended(int scan) { key_push((int)KEY_EXTENDED | scan); }
 
+// Everything back to power-on with the fake window as the host.
 inline void reset(void) {
     pc_host = &host;
     pc_closing = 0;
     pc_no_vsync = 0;
     joystick_present = 0;
     for (int& a : joystick_axes) a = 0;
+    idle_calls.clear();
+    wall = 0;
+    wall_follows_pc = true;
+    waits_left = 0;
+    typed = 0;
+    wait_calls = 0;
     key_clear();
     script_clear();
 }

@@ -9,42 +9,22 @@
 #include "pc/keyboard.h"
 #include "pc/pc.h"
 #include "pc/script.h"
+#include "tests/support/test_pc.h"
 
 namespace {
 
 int ext(int scan) { return KEY_EXTENDED | scan; }
 
-// A window host whose user types `typed` after `waits` calls of wait_input;
-// every wait brings emulated time forward by a millisecond of wall clock.
-int waits_left;
-int typed;
-int wait_calls;
-uint64_t fake_wall_ns;
-
-void fake_idle(uint64_t) {}
-void fake_wait_input(void) {
-    wait_calls++;
-    fake_wall_ns += 1000000;
-    if (pc_ns < fake_wall_ns) pc_ns = fake_wall_ns;
-    if (--waits_left == 0) key_push(typed);
-}
-uint64_t fake_wall(void) { return fake_wall_ns; }
-int no_joystick(int*) { return 0; }
-void fake_close(void) {}
-PC_HOST fake_window = {"fake window", 0, fake_idle, fake_wait_input, fake_wall, no_joystick, fake_close};
+using namespace test_pc;
 
 class Keyboard : public ::testing::Test {
 protected:
     void SetUp() override {
+        reset();
+        wall_follows_pc = false;
         pc_host = &host_headless;
-        pc_closing = 0;
-        pc_no_vsync = 0;
         pc_ns = 0;
         pc_due_ns = 0;
-        key_clear();
-        script_clear();
-        wait_calls = 0;
-        fake_wall_ns = 0;
     }
     void TearDown() override {
         pc_closing = 0;
@@ -152,7 +132,7 @@ TEST_F(Keyboard, HeadlessGetchWithoutScriptEndsTheRunAtOnce) {
 }
 
 TEST_F(Keyboard, WindowGetchWaitsForTheUser) {
-    pc_host = &fake_window;
+    pc_host = &test_pc::host;
     waits_left = 3;
     typed = ext(SCAN_PGDN);
     EXPECT_EQ(kbhit(), 0);   // a window never ends the run by itself
@@ -164,7 +144,7 @@ TEST_F(Keyboard, WindowGetchWaitsForTheUser) {
 }
 
 TEST_F(Keyboard, WindowTakesScriptKeysAndRealKeys) {
-    pc_host = &fake_window;
+    pc_host = &test_pc::host;
     load("+6 s");   // due at 100 ms
     waits_left = 1000;   // the user types nothing for a second
     EXPECT_EQ(getch(), 's');

@@ -11,38 +11,20 @@
 #include "pc/pc.h"
 #include "pc/script.h"
 #include "pc/vga.h"
+#include "tests/support/test_pc.h"
 
 namespace {
 
-// A host that records pacing calls and offers a joystick at fixed axes.
-std::vector<uint64_t> idle_calls;
-int stick_present;
-int stick_axes[4];
-uint64_t fake_wall_ns;
-
-void record_idle(uint64_t until_ns) { idle_calls.push_back(until_ns); }
-void no_wait(void) {}
-uint64_t fake_wall(void) { return fake_wall_ns; }
-int fake_joystick(int axes[4]) {
-    for (int i = 0; i < 4; i++) axes[i] = stick_axes[i];
-    return stick_present;
-}
-void no_close(void) {}
-PC_HOST fake_window = {"fake window", 0, record_idle, no_wait, fake_wall, fake_joystick, no_close};
-PC_HOST fake_headless = {"fake headless", 1, record_idle, no_wait, fake_wall, fake_joystick, no_close};
+using namespace test_pc;
 
 class Clock : public ::testing::Test {
 protected:
     void SetUp() override {
-        pc_host = &fake_headless;
-        pc_closing = 0;
-        pc_no_vsync = 0;
+        reset();
+        pc_host = &test_pc::headless;
+        wall_follows_pc = false;
         pc_ns = 0;
         pc_due_ns = 0;
-        key_clear();
-        script_clear();
-        idle_calls.clear();
-        stick_present = 0;
         inportb(0x80);   // no device: ends any run of status reads
     }
     void TearDown() override {
@@ -90,7 +72,7 @@ TEST_F(Clock, TicksRunAtEighteenPointTwoASecond) {
 
 TEST_F(Clock, NoVsyncTicksFollowTheWallClockAndRetraceIsAlwaysOn) {
     pc_no_vsync = 1;
-    fake_wall_ns = tick_start(1000);
+    wall = tick_start(1000);
     EXPECT_EQ(dos_clock(), 1000);
     for (uint64_t ns : {0ull, 5000000ull, 16666666ull}) {
         pc_ns = ns;
@@ -158,7 +140,7 @@ TEST_F(Clock, SkipAheadDeliversScriptKeysOnTheWay) {
 }
 
 TEST_F(Clock, DelaySpendsItsTimeAndPacesAWindowEveryMillisecond) {
-    pc_host = &fake_window;
+    pc_host = &test_pc::host;
     pc_ns = 5000000;
     pc_due_ns = 0;
     delay(20);
@@ -178,7 +160,7 @@ TEST_F(Clock, HeadlessNeverPaces) {
 }
 
 TEST_F(Clock, NoVsyncWindowShowsPicturesWithoutSleeping) {
-    pc_host = &fake_window;
+    pc_host = &test_pc::host;
     pc_no_vsync = 1;
     pc_due_ns = 0;
     delay(5);
@@ -194,10 +176,10 @@ TEST_F(Clock, AClosingProgramGetsAMinuteToEnd) {
 }
 
 TEST_F(Clock, GamePortOneShotsLastInProportionToTheAxes) {
-    stick_present = 1;
+    joystick_present = 1;
     // Passes of the polling loop while each axis's bit stays set.
     auto measure = [](const int axes[4], int counts[4]) {
-        for (int i = 0; i < 4; i++) stick_axes[i] = axes[i], counts[i] = 0;
+        for (int i = 0; i < 4; i++) joystick_axes[i] = axes[i], counts[i] = 0;
         outportb(0x201, 0xFF);
         for (int pass = 0; pass < 5000; pass++) {
             unsigned char x = inportb(0x201);
@@ -225,7 +207,7 @@ TEST_F(Clock, GamePortWithoutJoystickReadsAllOnes) {
     delay(100);
     EXPECT_EQ(inportb(0x201), 0xFF);
     // With a stick whose one-shots have run out, the axis bits read 0.
-    stick_present = 1;
+    joystick_present = 1;
     outportb(0x201, 0xFF);
     delay(2);
     EXPECT_EQ(inportb(0x201), 0xF0);

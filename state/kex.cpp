@@ -1,6 +1,6 @@
 // kex: the global simulation state with its load values, and the two
 // configuration files with the values derived from them.
-#include "program/kex.h"
+#include "state/kex.h"
 
 #include <climits>
 #include <cmath>

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "program/kex.h"
-#include "tests/program/test_pc.h"
+#include "state/kex.h"
+#include "tests/support/test_pc.h"
 
 namespace {
 

@@ -131,6 +131,28 @@ TEST_F(Script, BadTokensAreReportedAndKeepTheOldScript) {
     EXPECT_EQ(script_next_due_ns(), pc_retrace_start(10));
 }
 
+TEST_F(Script, TheTotalOfPressesIsBoundedAndTheOldScriptStays) {
+    ASSERT_EQ(load("k +10"), 0);
+    // Exactly the bound loads; one press more is refused with the token that
+    // went over, before anything of it is expanded.
+    const int per_token = 999, tokens = SCRIPT_MAX_TOTAL_PRESSES / per_token;
+    std::string text;
+    for (int t = 0; t < tokens; t++) text += "a*999 ";
+    text += "b*" + std::to_string(SCRIPT_MAX_TOTAL_PRESSES - tokens * per_token);
+    EXPECT_EQ(load(text), 0);
+    std::string bad;
+    EXPECT_EQ(load(text + " Up", &bad), -2);
+    EXPECT_EQ(bad, "Up");
+    ASSERT_EQ(load("k +10"), 0);
+    // A 16 MiB file of a*999 would be billions of presses: refused at once.
+    std::string huge;
+    while (huge.size() < (16u << 20)) huge += "a*999\n";
+    EXPECT_EQ(load(huge, &bad), -2);
+    EXPECT_EQ(bad, "a*999");
+    run_to(1);
+    EXPECT_EQ(typed(), (std::vector<int>{'k'}));
+}
+
 TEST_F(Script, LongBadTokenIsShortenedSafely) {
     std::string huge(5000, 'Z');
     char small[12];
@@ -162,7 +184,7 @@ int boot_and_check(std::vector<std::string> args, const std::vector<std::string>
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     int argc = (int)args.size();
-    pc_boot(&argc, argv.data());
+    pc_boot(&argc, argv.data(), nullptr);
     if (argc != (int)want_left.size() || argv[argc] != nullptr) return 1;
     for (int i = 0; i < argc; i++)
         if (want_left[i] != argv[i]) return 1;

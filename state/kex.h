@@ -2,8 +2,10 @@
 // program, and the reading of the two configuration files (radio.cfg and
 // the aircraft's .par file) with the values derived from them.
 //
-// Every module reads and writes these globals directly. The DOS program's
-// 16-bit ints are ints here; the values they hold stay within that range.
+// Every module reads and writes these globals directly. The ints are the
+// host's 32-bit ints. Most values stay within 16 bits, but not all: centre
+// counts and stick deflections come from files and measurements, so
+// arithmetic on them must be done in a width that holds the result.
 #pragma once
 
 // A point and its projection: world or model coordinates, then screen (or
