@@ -13,6 +13,13 @@
 
 enum { MAX_CHOICES = 9, NAME_SIZE = 40, KEY_ESC = 27 };
 
+int count_planes(void) {
+    int n = 0;
+    struct ffblk block;
+    for (int done = findfirst("*.par", &block, FA_NORMAL); done == 0; done = findnext(&block)) n++;
+    return n;
+}
+
 char* intro(int debug_flag) {
     static char command[50];
     static int calls = 0;

@@ -47,6 +47,7 @@ const char usage[] =
 // Absolute copies of the file options, which must not follow --data.
 std::string keys_text, screenshot_path, log_path;
 int screenshot_written = 0;
+int run_failed = 0;
 
 [[noreturn]] void fail(int status, const char* what, const char* detail) {
     fprintf(stderr, "kex: %s%s%s\n", what, detail ? " " : "", detail ? detail : "");
@@ -86,14 +87,20 @@ void save_screenshot(void) {
     if (!pc_options.screenshot || screenshot_written) return;
     screenshot_written = 1;
     if (vga_write_png(pc_options.screenshot) != 0)
-        fprintf(stderr, "kex: could not write the screenshot %s\n", pc_options.screenshot);
+        pc_fail_at_exit("could not write the screenshot", pc_options.screenshot);
 }
 
+// However the program ends (return from main, exit from the chooser), a
+// failed screenshot or log turns its status into a failure.
 void at_exit(void) {
     save_screenshot();
     PC_HOST* host = pc_host;
     pc_host = &host_headless;
     host->close();
+    if (run_failed) {
+        fflush(nullptr);
+        _exit(PC_EXIT_FAILED);
+    }
 }
 
 enum OPTION_KIND { FLAG, VALUE };
@@ -254,6 +261,11 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     }
     atexit(at_exit);
     pc_due_ns = 0;
+}
+
+void pc_fail_at_exit(const char* what, const char* path) {
+    fprintf(stderr, "kex: %s %s\n", what, path ? path : "");
+    run_failed = 1;
 }
 
 void pc_request_close(void) {

@@ -3,6 +3,7 @@
 // retrace, the BIOS tick count and delay.
 #include "pc/clock.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "pc/host.h"
@@ -43,7 +44,12 @@ void pc_slow_path(void) {
 
     if (pc_closing) {
         if (close_deadline_ns == 0) close_deadline_ns = pc_ns + CLOSE_GRACE_NS;
-        if (pc_ns >= close_deadline_ns) exit(0);
+        if (pc_ns >= close_deadline_ns) {
+            fprintf(stderr, "kex: the program did not end within %llu s of the end of the run "
+                            "(script used up or window closed); cut short\n",
+                    (unsigned long long)(CLOSE_GRACE_NS / NS_PER_S));
+            exit(PC_EXIT_CUT);
+        }
     } else {
         close_deadline_ns = 0;
     }

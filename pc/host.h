@@ -51,3 +51,15 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window);
 // paths (every key read is ESC, waits take no wall time).
 void pc_request_close(void);
 extern int pc_closing;
+
+// Exit statuses of a run that did not do all it was asked.
+enum {
+    PC_EXIT_FAILED = 1,   // a file asked for could not be written, nothing to fly
+    PC_EXIT_USAGE = 2,    // a bad option
+    PC_EXIT_CUT = 3,      // the wind-down overran its grace period
+};
+
+// Something the run was asked to do failed (a screenshot or log that could
+// not be written): the message goes to standard error at once, and the run,
+// however it ends, exits with PC_EXIT_FAILED.
+void pc_fail_at_exit(const char* what, const char* path);

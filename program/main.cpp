@@ -36,6 +36,13 @@ int main(int argc, char** argv) {
     int dflag = 0;
 
     for (;;) {
+        // Winding down (script used up, window closed) with nothing to
+        // choose: the chooser would read no key, and the next flight would
+        // end at once, for ever.
+        if (pc_closing && count_planes() == 0) {
+            telemetry_close();
+            return 0;
+        }
         char* command = intro(1);
         parse_command(command, name);
         dos_printf("%s\n", command);
@@ -88,5 +95,14 @@ int main(int argc, char** argv) {
         }
         delay(4000);
         free_front();
+        // The model failed and there is nothing else to choose: the same
+        // failing flight would start again and again.
+        if (err[0] && count_planes() == 0) {
+            dos_printf("No aircraft to choose from here (no .par file), so nothing can be flown.\n");
+            fprintf(stderr, "kex: %s", err);
+            fprintf(stderr, "kex: no aircraft to choose from (no .par file), so nothing can be flown\n");
+            telemetry_close();
+            return 1;
+        }
     }
 }

@@ -4,11 +4,15 @@
 #include "program/telemetry.h"
 
 #include <cstdio>
+#include <cstdlib>
+
+#include "pc/host.h"
 
 #include "pc/clock.h"
 #include "state/kex.h"
 
 static FILE* log_file = nullptr;
+static const char* log_path = nullptr;
 static long frame = 0;
 static int flight = 0;
 
@@ -26,6 +30,11 @@ int telemetry_open(const char* path) {
     if (!path) return 0;
     log_file = fopen(path, "w");
     if (!log_file) return 1;
+    log_path = path;
+    // However the run ends, the log is closed and a failed write reported.
+    static int registered = 0;
+    if (!registered) atexit(telemetry_close);
+    registered = 1;
     fprintf(log_file,
             "frame,flight,retrace,contact,position_x,position_y,position_z,speed,thrust,"
             "xform_00,xform_01,xform_02,xform_10,xform_11,xform_12,xform_20,xform_21,xform_22,"
@@ -51,6 +60,9 @@ void telemetry_frame(const STEP_INPUTS* in, int contact) {
 }
 
 void telemetry_close(void) {
-    if (log_file) fclose(log_file);
+    if (!log_file) return;
+    int failed = ferror(log_file);
+    if (fclose(log_file) != 0) failed = 1;
     log_file = nullptr;
+    if (failed) pc_fail_at_exit("could not write the log", log_path);
 }

@@ -172,7 +172,8 @@ TEST_F(Clock, AClosingProgramGetsAMinuteToEnd) {
     pc_request_close();
     delay(59999);
     EXPECT_EQ(pc_closing, 1);   // still running
-    EXPECT_EXIT(delay(2), ::testing::ExitedWithCode(0), "");
+    // Cut short: a status that says so, and why on standard error.
+    EXPECT_EXIT(delay(2), ::testing::ExitedWithCode(PC_EXIT_CUT), "did not end within 60 s");
 }
 
 TEST_F(Clock, GamePortOneShotsLastInProportionToTheAxes) {

@@ -63,7 +63,8 @@ protected:
     }
 
     RunResult run(const std::string& data, const std::string& keys, const std::string& extra = "") {
-        std::string command = std::string(KEX_BINARY) + " --headless --data '" + data +
+        // A run that does not end by itself is a failure, not a hung test.
+        std::string command = "timeout 120 " + std::string(KEX_BINARY) + " --headless --data '" + data +
                               "' " + (keys.empty() ? std::string() : "--keys '" + keys + "' ") + "--log '" + log + "' " + extra + " 2>&1";
         RunResult r{-1, ""};
         FILE* p = popen(command.c_str(), "r");
@@ -339,6 +340,55 @@ TEST_F(Session, DamagedConfigurationFilesNeverBreakTheFlight) {
         EXPECT_GE(t.at(k, "row_offset"), 339);
         EXPECT_LE(t.at(k, "row_offset"), 480);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every way a run ends says truthfully how it went, and none loops for ever.
+TEST_F(Session, RunsEndWithATrueStatusAndNeverLoop) {
+    struct Case {
+        const char* what;
+        bool par, model, other_model;
+        const char* keys;
+        int status;
+        const char* said;   // in the output, or empty
+    } cases[] = {
+        // Nothing to choose and the model does not load: end, status 1.
+        {"empty directory", false, false, false, "+30", 1, "nothing can be flown"},
+        {"a model of another name only", false, false, true, "+30", 1, "nothing can be flown"},
+        // bipe.dat loads but no .par: the flight runs, and the wind-down
+        // ends at the front end although the chooser reads no key.
+        {"bipe.dat without .par", false, true, false, "9 +30", 0, "Joystick not found"},
+        // The ordinary ending: the chooser's Esc.
+        {"bipe.par without its model", true, false, false, "+30 Esc", 0, "Error in file bipe.dat"},
+    };
+    for (const Case& c : cases) {
+        std::string d = own_data(test_par, c.model);
+        if (!c.par) fs::remove(d + "/bipe.par");
+        if (!c.par && !c.model) fs::remove(d + "/radio.cfg");
+        if (c.other_model) fs::copy_file(data_dir + "/bipe.dat", d + "/other.dat");
+        RunResult r = run(d, c.keys);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_LT(r.out.size(), 20000u) << c.what;   // one pass, not an endless stream
+    }
+}
+
+TEST_F(Session, AScreenshotOrLogThatCannotBeWrittenFailsTheRun) {
+    std::string d = own_data();
+    RunResult shot = run(d, "9 +30", "--screenshot /nonexistent/dir/out.png");
+    EXPECT_EQ(shot.status, 1) << shot.out;
+    EXPECT_NE(shot.out.find("could not write the screenshot"), std::string::npos) << shot.out;
+    log = "/nonexistent/dir/f.csv";
+    RunResult logged = run(d, "9 +30");
+    EXPECT_EQ(logged.status, 1) << logged.out;
+    EXPECT_NE(logged.out.find("/nonexistent/dir/f.csv"), std::string::npos) << logged.out;
+    log = "/dev/full";   // opens, but every write fails
+    RunResult full = run(d, "9 +30");
+    EXPECT_EQ(full.status, 1) << full.out;
+    EXPECT_NE(full.out.find("could not write the log"), std::string::npos) << full.out;
 }
 
 }  // namespace
