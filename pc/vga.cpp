@@ -28,8 +28,8 @@ static const uint64_t MODE_SET_NS = 1000000;
 static const uint8_t default_palette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
 void vga_reset(int mode) {
+    // The mode set clears memory, not the latches.
     memset(vga.plane, 0, sizeof vga.plane);
-    memset(vga.latch, 0, sizeof vga.latch);
     memset(vga.seq, 0, sizeof vga.seq);
     memset(vga.gc, 0, sizeof vga.gc);
     vga.seq_index = 0;
@@ -47,12 +47,24 @@ void vga_reset(int mode) {
     vga_dirty = 1;
 }
 
+// The bits each register holds, as a real adapter keeps them: one bit per
+// plane in the map mask, set/reset, enable set/reset, colour compare and
+// colour don't care; a plane number in the read map select.
+static uint8_t seq_bits(int index) { return index == SEQ_MAP_MASK ? 0x0F : 0xFF; }
+static uint8_t gc_bits(int index) {
+    switch (index) {
+    case GC_SET_RESET: case GC_ENABLE_SR: case GC_COLOR_COMPARE: case GC_DONT_CARE: return 0x0F;
+    case GC_READ_MAP: return 0x03;
+    default: return 0xFF;
+    }
+}
+
 void vga_port_write(unsigned port, uint8_t value) {
     switch (port) {
     case SEQ_INDEX: vga.seq_index = value & 7; break;
-    case SEQ_DATA: vga.seq[vga.seq_index & 7] = value; break;
+    case SEQ_DATA: vga.seq[vga.seq_index & 7] = value & seq_bits(vga.seq_index & 7); break;
     case GC_INDEX: vga.gc_index = value & 15; break;
-    case GC_DATA: vga.gc[vga.gc_index & 15] = value; break;
+    case GC_DATA: vga.gc[vga.gc_index & 15] = value & gc_bits(vga.gc_index & 15); break;
     default: break;
     }
 }

@@ -138,7 +138,21 @@ void demonstration(void) {
 
 static double clamp_unit(double v) { return v > 1.0 ? 1.0 : (v < -1.0 ? -1.0 : v); }
 
+// Whether the step left every part of the flight state a finite number.
+static int state_is_finite(void) {
+    if (!std::isfinite(speed) || !std::isfinite(position.x) || !std::isfinite(position.y) ||
+        !std::isfinite(position.z))
+        return 0;
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++)
+            if (!std::isfinite(xform[r][c])) return 0;
+    return 1;
+}
+
 int touchdown(void) {
+    // Values that drive the state to infinity end the flight like a crash,
+    // instead of flying on with NaN.
+    if (!state_is_finite()) return CRASHED;
     if (!(position.z < -10.0)) return NO_CONTACT;
     if (speed <= stall + 0.4 && xform[2][2] >= 0.9) {
         // Level pitch, then bank (reading the matrix after the first turn).

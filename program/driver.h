@@ -38,7 +38,8 @@ void demonstration(void);
 
 // Ground contact after a step, below z = -10.0: a slow enough, upright
 // aircraft lands (levelled onto the ground), any other crashes (nothing
-// changed yet). Returns one of these:
+// changed yet). A step that left the state not finite counts as a crash.
+// Returns one of these:
 enum { NO_CONTACT = 0, LANDED = 1, CRASHED = 2 };
 int touchdown(void);
 

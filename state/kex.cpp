@@ -94,6 +94,18 @@ static void channel_in_range(int* channel, int fallback) {
     if (*channel < 1 || *channel > 4) *channel = fallback;
 }
 
+// A number read from a file counts only when it is finite and within this
+// bound, far beyond any real aircraft's or transmitter's values; larger ones
+// could only drive the flight to infinity.
+static int within_bound(double value) { return std::isfinite(value) && fabs(value) <= VALUE_BOUND; }
+
+static int read_bounded_int(FILE* f, int* variable) {
+    long value;   // read wide, so that a long run of digits cannot overflow
+    if (fscanf(f, "%ld", &value) != 1 || !within_bound((double)value)) return 0;
+    *variable = (int)value;
+    return 1;
+}
+
 void read_radio_cfg(void) {
     FILE* f = dos_fopen("radio.cfg", "r");
     if (!f) {
@@ -101,22 +113,22 @@ void read_radio_cfg(void) {
         return;
     }
     // Three reads of four numbers; the first that does not parse ends the
-    // reading, so it and every later number keep their values. A factor
-    // that is not finite counts as not parsed.
+    // reading, so it and every later number keep their values. A number
+    // that is not finite or out of bound counts as not parsed.
     int* channels[4] = {&av, &ev, &tv, &rv};
     double* factors[4] = {&rav, &rev, &rtv, &rrv};
     int got = 0;
     for (int k = 0; k < 4 && got == k; k++)
-        if (fscanf(f, "%d", channels[k]) == 1) got++;
+        if (read_bounded_int(f, channels[k])) got++;
     for (int k = 0; k < 4 && got == 4 + k; k++) {
         double value;
-        if (fscanf(f, "%lf", &value) == 1 && std::isfinite(value)) {
+        if (fscanf(f, "%lf", &value) == 1 && within_bound(value)) {
             *factors[k] = value;
             got++;
         }
     }
     for (int k = 1; k <= 4 && got == 7 + k; k++)
-        if (fscanf(f, "%d", &nom[k]) == 1) got++;
+        if (read_bounded_int(f, &nom[k])) got++;
     fclose(f);
     channel_in_range(&av, 1);
     channel_in_range(&ev, 2);
@@ -138,7 +150,7 @@ static void skip_line(FILE* f, char* line) {
 
 static void read_real(FILE* f, double* variable) {
     double value;
-    if (fscanf(f, "%lf", &value) == 1 && std::isfinite(value)) *variable = value;
+    if (fscanf(f, "%lf", &value) == 1 && within_bound(value)) *variable = value;
 }
 
 void read_par(const char* name, char* line) {
@@ -163,8 +175,7 @@ void read_par(const char* name, char* line) {
     skip_line(f, line);
     read_real(f, &dihedral);
     skip_line(f, line);
-    int value;
-    if (fscanf(f, "%d", &value) == 1) swap = value;
+    read_bounded_int(f, &swap);
     fclose(f);
 }
 

@@ -92,6 +92,10 @@ extern int jitter;
 extern int mypal[16];
 extern const char* message[6];
 
+// Largest magnitude a number in radio.cfg or a .par file may have; a larger
+// one is treated like one that does not parse.
+#define VALUE_BOUND 1e6
+
 // Reads "radio.cfg": channel numbers, channel factors, relative centre
 // widths. Without the file the defaults are set; a number that does not
 // parse ends the reading and leaves it and all later values as they were.
@@ -101,7 +105,8 @@ void read_radio_cfg(void);
 // Reads the aircraft parameter file `name` (21 values, one per value line,
 // the rest of each of the first 20 lines skipped as a comment; `line` is the
 // buffer for those tails, at least 256 chars). A missing file changes
-// nothing; a value that does not parse, or is not finite, is left as it was.
+// nothing; a value that does not parse, is not finite or is beyond
+// VALUE_BOUND is left as it was.
 void read_par(const char* name, char* line);
 
 // The values derived at set-up, in the order the set-up runs them.

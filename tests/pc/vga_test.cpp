@@ -206,6 +206,44 @@ TEST_F(Vga, RegisterPortsReadBackIndexAndSelectedRegister) {
     EXPECT_EQ(vga_port_read(0x3C5), 0x22);
 }
 
+TEST_F(Vga, RegistersKeepOnlyTheBitsARealAdapterHas) {
+    struct Case {
+        unsigned index_port;
+        int index;
+        uint8_t reads_back;   // after writing FFh
+    } cases[] = {
+        {0x3C4, 2, 0x0F},   // map mask: one bit per plane
+        {0x3CE, 0, 0x0F},   // set/reset
+        {0x3CE, 1, 0x0F},   // enable set/reset
+        {0x3CE, 2, 0x0F},   // colour compare
+        {0x3CE, 4, 0x03},   // read map select: a plane number
+        {0x3CE, 7, 0x0F},   // colour don't care
+        {0x3CE, 3, 0xFF},   // rotate and function keep what they hold
+        {0x3CE, 8, 0xFF},   // bit mask
+    };
+    for (const Case& c : cases) {
+        vga_port_write(c.index_port, (uint8_t)c.index);
+        vga_port_write(c.index_port + 1, 0xFF);
+        EXPECT_EQ(vga_port_read(c.index_port + 1), c.reads_back)
+            << std::hex << c.index_port << " index " << c.index;
+    }
+    // The masked value is also what the adapter uses: read map 7 reads plane 3.
+    vga.plane[3][40] = 0x5A;
+    gc(4, 0x07);
+    EXPECT_EQ(vmem_read(40), 0x5A);
+}
+
+TEST_F(Vga, ModeSetLeavesTheLatchesAsTheyWere) {
+    for (int p = 0; p < 4; p++) vga.plane[p][9] = (uint8_t)(0x11 * (p + 1));
+    vmem_read(9);
+    bios_int10(0x12, 0);
+    for (int p = 0; p < 4; p++) EXPECT_EQ(vga.latch[p], 0x11 * (p + 1));
+    // A write mode 1 store after the mode set puts the old latches back.
+    gc(5, 0x01);
+    vmem_write(100, 0);
+    for (int p = 0; p < 4; p++) EXPECT_EQ(vga.plane[p][100], 0x11 * (p + 1));
+}
+
 TEST_F(Vga, OffsetsWrapAtTheEndOfThePlanes) {
     vmem_write(VGA_PLANE_SIZE + 7, 0xA5);
     for (int p = 0; p < 4; p++) EXPECT_EQ(vga.plane[p][7], 0xA5);

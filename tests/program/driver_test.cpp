@@ -133,7 +133,10 @@ TEST(Touchdown, LandsWhenSlowAndUprightEnoughAndCrashesOtherwise) {
         {-10.01, 0.3, -1.0, CRASHED},   // inverted
         {-10.0, 5.0, -1.0, NO_CONTACT}, // on the plane is not below it
         {-9.5, 5.0, -1.0, NO_CONTACT},
-        {NAN, 5.0, 1.0, NO_CONTACT},
+        // A state that is no longer finite crashes, wherever it is.
+        {NAN, 5.0, 1.0, CRASHED},
+        {100.0, INFINITY, 1.0, CRASHED},
+        {100.0, 0.3, NAN, CRASHED},
     };
     for (const Case& c : cases) {
         set_identity(xform);
@@ -144,7 +147,7 @@ TEST(Touchdown, LandsWhenSlowAndUprightEnoughAndCrashesOtherwise) {
         EXPECT_EQ(touchdown(), c.contact);
         if (c.contact == LANDED) {
             EXPECT_EQ(position.z, -10.0);
-        } else if (!std::isnan(c.z)) {
+        } else if (std::isfinite(c.z)) {
             EXPECT_EQ(position.z, c.z);
         }
     }

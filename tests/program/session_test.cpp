@@ -376,6 +376,29 @@ TEST_F(Session, RunsEndWithATrueStatusAndNeverLoop) {
     }
 }
 
+// Large values that the reader accepts can still drive the state to
+// infinity (drag grows with the square of speed): the step ends like a
+// crash, and the flight restarts at its start, every row finite.
+TEST_F(Session, AStepThatIsNoLongerFiniteEndsLikeACrash) {
+    std::string par = test_par;
+    par.replace(par.find("60.0     inertia"), 16, "900000   inertia");
+    par.replace(par.find("0.6      drag\n"), 14, "900000   drag\n");
+    RunResult r = run(own_data(par.c_str()), "1 9 +40 q Esc");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Telemetry t = telemetry();
+    ASSERT_FALSE(t.rows.empty());
+    int crashes = 0;
+    for (size_t k = 0; k < t.rows.size(); k++) {
+        for (double v : t.rows[k]) ASSERT_TRUE(std::isfinite(v)) << "row " << k;
+        if (t.at(k, "contact") == 2) {
+            crashes++;
+            EXPECT_EQ(t.at(k, "position_y"), 15.0);
+            EXPECT_EQ(t.at(k, "speed"), 0.0);
+        }
+    }
+    EXPECT_GE(crashes, 1);
+}
+
 TEST_F(Session, AScreenshotOrLogThatCannotBeWrittenFailsTheRun) {
     std::string d = own_data();
     RunResult shot = run(d, "9 +30", "--screenshot /nonexistent/dir/out.png");

@@ -88,6 +88,14 @@ TEST_F(RadioCfg, ReadingStopsAtTheFirstNumberThatDoesNotParse) {
         {"4 3 2 1\n1.0 nan 1.0 -1.0\n42 42 42 42\n",  // not a finite factor
          {4, 3, 2, 1, 1.0, 7.5, 7.5, 7.5, {0, 99, 99, 99, 99}}},
         {"4 3 2 1\n1 2 3 4\n10 20 -\n", {4, 3, 2, 1, 1, 2, 3, 4, {0, 10, 20, 99, 99}}},
+        // Beyond the bound counts as not parsed, also for the ints.
+        {"4 3 2 1\n1.0 -1e300 1.0 -1.0\n42 42 42 42\n",
+         {4, 3, 2, 1, 1.0, 7.5, 7.5, 7.5, {0, 99, 99, 99, 99}}},
+        {"4 3 2 1\n1 2 3 4\n10 99999999999999999999 5 5\n",
+         {4, 3, 2, 1, 1, 2, 3, 4, {0, 10, 99, 99, 99}}},
+        {"4 3 2 1\n1 2 3 4\n10 1000001 5 5\n", {4, 3, 2, 1, 1, 2, 3, 4, {0, 10, 99, 99, 99}}},
+        {"4 3 2 1\n1 2 1000000 4\n-1000000 20 5 5\n",   // the bound itself is accepted
+         {4, 3, 2, 1, 1, 2, 1000000, 4, {0, -1000000, 20, 5, 5}}},
         {"", {3, 3, 3, 3, 7.5, 7.5, 7.5, 7.5, {0, 99, 99, 99, 99}}},
     };
     for (const Case& c : cases) {
@@ -213,7 +221,7 @@ TEST_F(ParFile, ACommentLongerThanTheBufferIsSkippedToTheEndOfItsLine) {
 }
 
 TEST_F(ParFile, AValueThatDoesNotParseOrIsNotFiniteIsLeftAsItWas) {
-    const char* bad_values[] = {"abc", "nan", "inf", "-inf"};
+    const char* bad_values[] = {"abc", "nan", "inf", "-inf", "1e300", "-1e7", "1000000.5"};
     for (const char* bad : bad_values) {
         SetUp();
         drag = 0.75;
