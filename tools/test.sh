@@ -1,21 +1,38 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: once in a normal build, once with
-# AddressSanitizer and UndefinedBehaviorSanitizer (any report fails).
+# Sets up, builds and runs every test twice: in the normal build, and in a
+# build with AddressSanitizer and UndefinedBehaviorSanitizer (any report
+# fails) that leaves the SDL window host out, so the emulated PC is shown
+# to build and pass its tests without SDL. Prints a line per build and the
+# full output of what failed only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
 jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+status=0
 for kind in normal sanitize; do
   dir=build/$kind
-  flags="-DKEX_SANITIZE=OFF"
+  mkdir -p "$dir"
+  flags="-DKEX_SANITIZE=OFF -DKEX_WINDOW=ON"
   # The sanitizer build is also the debug build, where the drawing
   # primitives check their argument conditions.
-  [ $kind = sanitize ] && flags="-DKEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
-  echo "== $kind build"
-  cmake -S . -B "$dir" $flags >/dev/null
-  cmake --build "$dir" -j"$jobs"
-  echo "== $kind tests"
-  ctest --test-dir "$dir" -j"$jobs" --output-on-failure
+  [ $kind = sanitize ] && flags="-DKEX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DKEX_WINDOW=OFF"
+  start=$(date +%s)
+  if ! { cmake -S . -B "$dir" $flags && cmake --build "$dir" -j"$jobs"; } >"$dir/build.log" 2>&1; then
+    cat "$dir/build.log"
+    echo "== $kind: BUILD FAILED"
+    status=1
+    continue
+  fi
+  if ctest --test-dir "$dir" -j"$jobs" >"$dir/test.log" 2>&1; then
+    result=$(grep -E "tests passed" "$dir/test.log" | tail -n1)
+  else
+    ctest --test-dir "$dir" --rerun-failed --output-on-failure 2>&1 | tail -n 400 || true
+    result="FAILED: $(grep -E "tests passed" "$dir/test.log" | tail -n1)"
+    grep -E "^\s+[0-9]+ - " "$dir/test.log" || true
+    status=1
+  fi
+  echo "== $kind: $result ($(( $(date +%s) - start )) s)"
 done
+exit $status
