@@ -76,7 +76,8 @@ void read_configuration(const char* temp2, char* line) {
     read_par(temp2, line);
     derive_rates();
     derive_channels();
-    load_aircraft_colours();
+    store_aircraft_colours();
+    setmypal(mypal);
     writemode(3);
     planemask(15);
 }

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "pc/pc.h"
-#include "video/graph.h"
 
 POINT position = {0, 0, 0, 0, 0, 0};
 double xform[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -210,12 +209,11 @@ void derive_channels(void) {
     }
 }
 
-void load_aircraft_colours(void) {
+void store_aircraft_colours(void) {
     for (int k = 2; k < 16; k += 4) {
         mypal[k] = p1c;
         mypal[k + 1] = p2c;
     }
-    setmypal(mypal);
 }
 
 // A centre count of 0 would divide by zero; that rate is then left as read.

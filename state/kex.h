@@ -112,7 +112,7 @@ void read_par(const char* name, char* line);
 // The values derived at set-up, in the order the set-up runs them.
 void derive_rates(void);             // active and radio rates from the file
 void derive_channels(void);          // elevator and rudder centre counts, swap
-void load_aircraft_colours(void);    // p1c, p2c into mypal; loads the palette
+void store_aircraft_colours(void);   // p1c, p2c into mypal (the driver loads it)
 void calibrate_joystick(void);       // centre counts from joy, rates per count
 void scale_per_step(void);           // the thirteen per-second values / 60
 void scale_radio_rates(void);        // aileron and elevator rates for the radio

@@ -251,17 +251,17 @@ TEST_F(ParFile, MissingOrShortFilesChangeOnlyWhatTheyHold) {
 
 TEST_F(ParFile, AircraftColoursGoIntoEveryPaletteEntryOfTheirLayerValue) {
     read(par_text(""));
-    load_aircraft_colours();
+    store_aircraft_colours();
     const int expected[16] = {3, 3, 38, 44, 16, 0, 38, 44, 2, 56, 38, 44, 63, 63, 38, 44};
     for (int k = 0; k < 16; k++) EXPECT_EQ(mypal[k], expected[k]) << k;
     p1c = 0x36;
     p2c = 0x24;
-    load_aircraft_colours();
+    store_aircraft_colours();
     for (int k = 0; k < 16; k++)
         EXPECT_EQ(mypal[k], k % 4 == 2 ? 0x36 : k % 4 == 3 ? 0x24 : expected[k]) << k;
     p1c = 38;
     p2c = 44;
-    load_aircraft_colours();
+    store_aircraft_colours();
 }
 
 TEST(Derived, RateSetsComeFromTheFilesJoystickRates) {
