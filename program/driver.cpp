@@ -25,7 +25,7 @@ enum { GAME_PORT = 0x201, KEY_ESC = 27 };
 static int is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // From p: to the next blank, past the blanks, then a decimal integer (0 if
-// none). The numbers are the DOS program's 16-bit ints.
+// none). The numbers are 16-bit ints, clamped to that range.
 static long next_number(const char** p) {
     const char* s = *p;
     while (*s && !is_blank(*s)) s++;
