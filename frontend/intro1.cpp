@@ -59,7 +59,7 @@ int collect_names(void) {
         snprintf(name, sizeof name, "%s", block.ff_name);
         if (char* dot = strchr(name, '.')) *dot = 0;
         if (!launchable(name)) continue;
-        snprintf(names[n], NAME_KEPT, "%s", name);
+        snprintf(names[n], NAME_KEPT, "%.39s", name);
         n++;
     }
     return n;

@@ -308,6 +308,25 @@ TEST_F(Session, QuittingInTheFirstFrameStillReportsAndReturnsToTheChooser) {
     EXPECT_TRUE(t.rows.empty());
 }
 
+// Every flight starts at the intro screen, and the key typed there picks
+// what flies: the first flight bipe, the second the other aircraft.
+TEST_F(Session, EachFlightFliesTheAircraftChosenForIt) {
+    std::string d = own_data();
+    fs::copy_file(d + "/bipe.par", d + "/zeta.par");
+    fs::copy_file(d + "/bipe.dat", d + "/zeta.dat");
+    RunResult r = run(d, "1 +30 q +400 2 +30 q Esc");
+    EXPECT_EQ(r.status, 0) << r.out;
+    size_t first = r.out.find("kex bipe  bipe.dat  bipe.par");
+    size_t second = r.out.find("kex zeta  zeta.dat  zeta.par");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    ASSERT_NE(second, std::string::npos) << r.out;
+    EXPECT_LT(first, second);
+    EXPECT_EQ(count(r.out, "Thank you for flying Kestrix."), 2u);
+    Telemetry t = telemetry();
+    ASSERT_FALSE(t.rows.empty());
+    EXPECT_EQ(t.at(t.rows.size() - 1, "flight"), 2);
+}
+
 TEST_F(Session, TimingRunReportsAboutSixtyPicturesASecondAndEnds) {
     RunResult r = run(own_data(), "1", "-d");
     EXPECT_EQ(r.status, 0) << r.out;
