@@ -14,9 +14,11 @@ command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 1; }
 start_xvfb || { echo "Xvfb did not start"; exit 1; }
 
 # Open the throttle, nudge the elevator now and then.
-"$kex" --data "$src/data" --scale 1 --keys "7 +120 Down*2 +120 Down*2 +240 Up" >/dev/null &
+# The first key chooses the aircraft; the flight starts after the intro
+# picture (about 100 frames).
+"$kex" --data "$src/data" --scale 1 --keys "1 7 +220 Down*2 +120 Down*2 +240 Up" >/dev/null &
 kexpid=$!
-sleep 2   # past the take-off
+sleep 4   # past the intro and the take-off
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$kexpid/stat"; }
 hz=$(getconf CLK_TCK)

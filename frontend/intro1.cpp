@@ -1,64 +1,206 @@
-// INTRO1, for now: the first flight starts at once with "bipe"; after it, a
-// text-screen chooser lists the aircraft whose .par files lie in the current
-// directory and returns the launch command for the one picked. The intro
-// screen, its paging chooser and the radio interface detection replace it.
+// INTRO1: the intro screen (a cyan panel with the title, the keyboard
+// controls and the credits, the picture from intro.raw beside it), the
+// aircraft chooser in the panel, and the launch command for the main driver.
 #include "frontend/intro1.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "frontend/radio.h"
+#include "pc/bgi.h"
 #include "pc/pc.h"
 
-enum { MAX_CHOICES = 9, NAME_SIZE = 40, KEY_ESC = 27 };
+const char* const intro_title_line = "  for RC model pilots";
 
-int count_planes(void) {
+const char* const intro_credits[INTRO_CREDIT_LINES] = {
+    "Practise here first,",
+    "then fly on the field.",
+    "You stand, the model flies",
+    "Steer with the keyboard,",
+    "a joystick, or your own",
+    "transmitter on LPT1-3.",
+    "Each NAME.par and NAME.dat",
+    "here is one more aircraft.",
+    "Made by the Kestrix team.",
+};
+
+namespace {
+
+enum {
+    NAME_KEPT = 40,   // the name table keeps up to 39 characters
+    KEY_ESC = 27,
+    PANEL_COLOR = 3, TITLE_COLOR = 15, CREDIT_COLOR = 0, CHOOSER_COLOR = 14,
+    PICTURE_LEFT = 223, PICTURE_ROWS = 480, PICTURE_ROW_BYTES = 208,
+    CHOOSER_ROW = 230,
+};
+
+char names[INTRO_MAX_NAMES][NAME_KEPT];
+
+// A name the launch command carries whole: it fits the driver's buffer and
+// has no blank, since the command is split at blanks.
+bool launchable(const char* name) {
+    if (strlen(name) > INTRO_PLANE_SIZE - 1) return false;
+    for (const char* c = name; *c; c++)
+        if (isspace((unsigned char)*c)) return false;
+    return true;
+}
+
+// The names of the .par files in the order the directory search gives them,
+// cut at the first '.', skipping those that could not be launched; at most
+// INTRO_MAX_NAMES. Returns their count.
+int collect_names(void) {
     int n = 0;
     struct ffblk block;
-    for (int done = findfirst("*.par", &block, FA_NORMAL); done == 0; done = findnext(&block)) n++;
+    for (int done = findfirst("*.par", &block, FA_NORMAL); done == 0 && n < INTRO_MAX_NAMES;
+         done = findnext(&block)) {
+        char name[sizeof block.ff_name];
+        snprintf(name, sizeof name, "%s", block.ff_name);
+        if (char* dot = strchr(name, '.')) *dot = 0;
+        if (!launchable(name)) continue;
+        snprintf(names[n], NAME_KEPT, "%.39s", name);
+        n++;
+    }
     return n;
 }
 
-char* intro(int debug_flag) {
-    static char command[50];
-    static int calls = 0;
-    char plane[NAME_SIZE] = "bipe";
-    char names[MAX_CHOICES][NAME_SIZE];
-    int n = 0;
+// A key as getch gives it; a function or cursor key (0, then its scan code)
+// is read whole and comes back as 0, so its scan code is never taken for a
+// character.
+int read_key(void) {
+    int c = getch();
+    if (c == 0) getch();
+    return c;
+}
 
-    struct ffblk block;
-    for (int done = findfirst("*.par", &block, FA_NORMAL); done == 0 && n < MAX_CHOICES;
-         done = findnext(&block)) {
-        snprintf(names[n], NAME_SIZE, "%.39s", block.ff_name);
-        char* dot = strchr(names[n], '.');
-        if (dot) *dot = 0;
-        n++;
+// The picture: 480 rows of 208 bytes, two pixels a byte, the left one in the
+// high four bits. Past the end of a short file every byte reads as all ones
+// (colour 15); a missing file leaves the area black.
+void draw_picture(void) {
+    FILE* f = dos_fopen("intro.raw", "rb");
+    if (!f) return;
+    for (int y = 0; y < PICTURE_ROWS; y++)
+        for (int k = 0; k < PICTURE_ROW_BYTES; k++) {
+            int b = fgetc(f);
+            if (b == EOF) b = 0xFF;
+            putpixel(PICTURE_LEFT + 2 * k, y, (b >> 4) & 15);
+            putpixel(PICTURE_LEFT + 1 + 2 * k, y, b & 15);
+        }
+    fclose(f);
+}
+
+struct TEXT {
+    int color, x, y;
+    const char* text;
+};
+
+void draw_texts(void) {
+    const TEXT texts[] = {
+        {TITLE_COLOR, 20, 20, " Welcome to Kestrix"},
+        {TITLE_COLOR, 20, 40, "   Version 2.2d"},
+        {TITLE_COLOR, 20, 60, intro_title_line},
+        {TITLE_COLOR, 10, 85, "Keyboard Controls are:"},
+        {TITLE_COLOR, 10, 100, "'1' - '9' = throttle"},
+        {TITLE_COLOR, 10, 110, "'f' 's'   = joy rate + -"},
+        {TITLE_COLOR, 10, 120, "'k''j''l' = input device "},
+        {TITLE_COLOR, 10, 130, "F1 F2     = Aileron rate+-"},
+        {TITLE_COLOR, 10, 140, "F3 F4     = Elevator +-"},
+        {TITLE_COLOR, 10, 150, "F5 F6     = Rudder rate +-"},
+        {TITLE_COLOR, 10, 160, "'c'       = chase view"},
+        {TITLE_COLOR, 10, 170, "'i'       = reset"},
+        {TITLE_COLOR, 10, 180, "'q'       = quit"},
+    };
+    for (const TEXT& t : texts) {
+        setcolor(t.color);
+        outtextxy(t.x, t.y, t.text);
     }
+    // Credits: three lines, a gap, six lines.
+    setcolor(CREDIT_COLOR);
+    for (int i = 0; i < INTRO_CREDIT_LINES; i++)
+        outtextxy(10, i < 3 ? 360 + 10 * i : 400 + 10 * (i - 3), intro_credits[i]);
+    setcolor(CHOOSER_COLOR);
+    outtextxy(10, 220, "Select a plane to fly");
+}
 
-    if (n > 0 && calls++ > 0) {
-        dos_printf("Select a plane to fly\n");
-        for (int k = 0; k < n; k++) dos_printf("'%d' - %s\n", k + 1, names[k]);
-        dos_printf("Enter a number...\n");
+void draw_page(int column, int n, int page) {
+    setfillstyle(BGI_SOLID_FILL, PANEL_COLOR);
+    bar(15, column, 190, column + 100);
+    int count = n - INTRO_PER_PAGE * page;
+    if (count > INTRO_PER_PAGE) count = INTRO_PER_PAGE;
+    char line[NAME_KEPT + 16];
+    for (int i = 0; i < count; i++) {
+        snprintf(line, sizeof line, "'%d' - %s", i + 1, names[INTRO_PER_PAGE * page + i]);
+        outtextxy(20, column + 10 * i, line);
+    }
+    int y = column + 10 * count;
+    if (n > INTRO_PER_PAGE) {
+        outtextxy(20, y, "'9' - More choices...");
+        y += 10;
+    }
+    outtextxy(15, y, "Enter a number...");
+}
+
+}  // namespace
+
+int count_planes(void) { return collect_names(); }
+
+void whatplane(char* choice, int column) {
+    const int n = collect_names();
+    if (n == 0) return;
+    const int pages = (n + INTRO_PER_PAGE - 1) / INTRO_PER_PAGE;
+    int page = 0;
+    for (;;) {
+        draw_page(column, n, page);
+        int count = n - INTRO_PER_PAGE * page;
+        if (count > INTRO_PER_PAGE) count = INTRO_PER_PAGE;
         for (;;) {
-            int c = getch();
-            if (c == KEY_ESC || c == 'q' || c == 'Q') exit(0);
-            if (c >= '1' && c < '1' + n) {
-                snprintf(plane, NAME_SIZE, "%s", names[c - '1']);
+            const int c = read_key();
+            if (c == KEY_ESC || c == 'q' || c == 'Q') {
+                closegraph();
+                exit(0);
+            }
+            if (c == '9') {
+                page = (page + 1) % pages;
                 break;
             }
-            if (c == 0) getch();  // a function or cursor key: ignored whole
+            if (c >= '1' && c < '1' + count) {
+                snprintf(choice, INTRO_PLANE_SIZE, "%s", names[INTRO_PER_PAGE * page + (c - '1')]);
+                return;
+            }
         }
     }
+}
 
-    if (findradio() == 1)
-        snprintf(command, sizeof command, "kex %s -t %d %d %d", plane, intro1::port,
-                 intro1::invert, intro1::delay_val);
+void launch_command(char* command, size_t size, const char* plane, int radio_found) {
+    if (radio_found == 1)
+        snprintf(command, size, "kex %s -t %d %d %d", plane, intro1::port, intro1::invert,
+                 intro1::delay_val);
     else
-        snprintf(command, sizeof command, "kex %s", plane);
+        snprintf(command, size, "kex %s", plane);
+}
+
+char* intro(int debug_flag) {
+    static char command[INTRO_COMMAND_SIZE];
+    char plane[INTRO_PLANE_SIZE] = "bipe";
+
+    int driver = BGI_VGA, mode = BGI_VGAHI;
+    initgraph(&driver, &mode, "");
+    if (graphresult() != BGI_OK) {
+        dos_printf("Could not initialize graphics!\n");
+        exit(0);
+    }
+    setfillstyle(BGI_SOLID_FILL, PANEL_COLOR);
+    bar(0, 0, 220, 479);
+    draw_picture();
+    draw_texts();
+    whatplane(plane, CHOOSER_ROW);
+    closegraph();
+
+    launch_command(command, sizeof command, plane, findradio());
     if (debug_flag == 2) {
         dos_printf("%s   -- Hit a key\n", command);
-        getch();
+        read_key();
     }
     return command;
 }

@@ -1,10 +1,37 @@
 // INTRO1: the intro screen and the aircraft chooser.
 #pragma once
+#include <cstddef>
 
-// Shows the front end and returns the launch command, "kex NAME" or
-// "kex NAME -t PORT INVERT CENTRE"; ends the program when the user quits.
+enum {
+    INTRO_PLANE_SIZE = 20,    // an aircraft name: 19 characters and the terminator
+    INTRO_COMMAND_SIZE = 50,  // the launch command: at most 49 characters
+    INTRO_MAX_NAMES = 49,     // names the chooser offers at most
+    INTRO_PER_PAGE = 8,       // names on one page of the chooser
+    INTRO_CREDIT_LINES = 9,
+};
+
+// Shows the intro screen, lets the user choose an aircraft, probes for a
+// transmitter on the text screen and returns the launch command, "kex NAME"
+// or "kex NAME -t PORT INVERT CENTRE" (valid until the next call). With
+// debug_flag 2 it shows the command and waits for a key. Quitting the
+// chooser ends the program with status 0.
 char* intro(int debug_flag);
 
-// How many aircraft the chooser would offer now (the .par files in the
-// current directory that it lists). 0: intro flies "bipe" without asking.
+// The chooser, its area starting at screen row `column`: pages of eight
+// names from the .par files of the current directory, '9' for the next page,
+// a digit to choose (the name goes to choice, at least INTRO_PLANE_SIZE
+// chars), Esc, 'q' or 'Q' to end the program. choice is left unchanged when
+// there is nothing to offer.
+void whatplane(char* choice, int column);
+
+// How many aircraft the chooser would offer now. 0: intro flies "bipe"
+// without asking.
 int count_planes(void);
+
+// Writes the launch command for plane into command (size chars): with the
+// detection's port, invert and centre count when radio_found is 1.
+void launch_command(char* command, size_t size, const char* plane, int radio_found);
+
+// The intro screen's own texts: the third title line and the credits.
+extern const char* const intro_title_line;
+extern const char* const intro_credits[INTRO_CREDIT_LINES];

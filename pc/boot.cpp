@@ -26,7 +26,7 @@ const char usage[] =
     "\n"
     "Host options:\n"
     "  --headless          no window: the PC's own time only, deterministic\n"
-    "  --keys SCRIPT       type keys, e.g. \"9 +120 Down*3 +60 q Esc\"\n"
+    "  --keys SCRIPT       type keys, e.g. \"1 9 +220 Down*3 +60 q Esc\"\n"
     "  --keys-file FILE    the same, read from FILE\n"
     "  --screenshot FILE   write a PNG of the screen when the run ends\n"
     "  --log FILE          per-frame telemetry as CSV\n"
@@ -34,7 +34,7 @@ const char usage[] =
     "  --fullscreen        start in full screen (Alt+Enter toggles)\n"
     "  --no-vsync          the retrace is always now and the timer follows the\n"
     "                      wall clock, so -d measures raw throughput\n"
-    "  --data DIR          run in DIR (aircraft, scenery and radio files)\n"
+    "  --data DIR          run in DIR (aircraft, scenery, radio and intro files)\n"
     "  --joystick-axes A,B,C,D\n"
     "                      host joystick axes for game-port axes 0..3, a minus\n"
     "                      sign reverses one (default 0,1,2,3)\n"
@@ -42,7 +42,8 @@ const char usage[] =
     "\n"
     "Key scripts: a printable key as itself (5 q ,), Esc Enter Space Tab Backspace\n"
     "F1..F10 Up Down Left Right Home End PgUp PgDn Ins Del, KEY*N for N presses at\n"
-    "once, +N to let N video frames (1/60 s) pass.\n";
+    "once, +N to let N video frames (1/60 s) pass. Every flight starts at the\n"
+    "intro screen, so a script's first key chooses the aircraft (1 for the first).\n";
 
 // Absolute copies of the file options, which must not follow --data.
 std::string keys_text, screenshot_path, log_path;
@@ -247,7 +248,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     } else if (!open_window) {
         fprintf(stderr,
                 "kex: this build has no window. Run it with --headless, e.g.\n"
-                "  kex --headless --keys \"9 +120 q Esc\" --screenshot out.png\n");
+                "  kex --headless --keys \"1 9 +220 q Esc\" --screenshot out.png\n");
         exit(1);
     } else {
         pc_host = open_window(pc_options.scale, pc_options.fullscreen);
@@ -255,7 +256,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             pc_host = &host_headless;
             fprintf(stderr,
                     "kex: no display found. To run without a window, use --headless, e.g.\n"
-                    "  kex --headless --keys \"9 +120 q Esc\" --screenshot out.png\n");
+                    "  kex --headless --keys \"1 9 +220 q Esc\" --screenshot out.png\n");
             exit(1);
         }
     }

@@ -8,7 +8,9 @@ src=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-script="5 +120 Down*3 +60"
+# The first key chooses the aircraft; the flight starts once the intro
+# picture is painted (about 100 frames).
+script="1 5 +220 Down*3 +60"
 for run in a b; do
     "$kex" --headless --data "$src/data" --keys "$script" \
         --screenshot "$work/$run.png" --log "$work/$run.csv" >"$work/$run.txt"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The window shows exactly the picture that a headless run of the same
-# script ends with: a window under Xvfb is captured from the X server and
+# The window shows exactly the picture that a headless run with the same
+# data ends with: a window under Xvfb is captured from the X server and
 # compared pixel by pixel with the headless screenshot.
 # Usage: window_xvfb.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
@@ -11,8 +11,8 @@ if ! command -v Xvfb >/dev/null; then
     exit 0
 fi
 
-# The first flight starts at once; the aircraft stands on the ground: a still picture.
-script="+30"
+# No keys: the intro screen waits in the chooser, a still picture once its
+# picture is painted (about 1.7 s).
 . "$(dirname "$0")/../tools/xvfb.bash"
 
 start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
@@ -20,7 +20,7 @@ start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 # Leaks inside the display libraries (D-Bus, GL drivers) are not ours: a
 # sanitizer build checks for leaks in the headless run below only.
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
-    "$kex" --data "$src/data" --scale 1 --keys "$script" >"$work/window.txt" 2>"$work/window.err" &
+    "$kex" --data "$src/data" --scale 1 >"$work/window.txt" 2>"$work/window.err" &
 kexpid=$!
 shown=0
 for _ in $(seq 100); do
@@ -32,7 +32,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ $shown = 1 ] || { echo "FAIL: no Kestrix window appeared"; cat "$work/window.err"; exit 1; }
-sleep 2   # the script is done after half a second; let the picture settle
+sleep 3   # let the intro picture finish painting
 xwd -silent -name Kestrix >"$work/window.xwd"
 kill "$kexpid"   # a polite end: the window closes and the program winds down
 for _ in $(seq 50); do
@@ -52,7 +52,7 @@ if [ $status != 0 ]; then
     exit 1
 fi
 
-"$kex" --headless --data "$src/data" --keys "$script" --screenshot "$work/headless.png" >/dev/null
+"$kex" --headless --data "$src/data" --screenshot "$work/headless.png" >/dev/null
 
 python3 - "$work/window.xwd" "$work/headless.png" <<'PY'
 import struct, sys, zlib

@@ -6,10 +6,15 @@ cd "$(dirname "$0")/.."
 kex=${1:-build/normal/kex}
 out=docs/pictures
 mkdir -p "$out"
-shot() {  # NAME SCRIPT
-    "$kex" --headless --data data --keys "$2" --screenshot "$out/$1.png" >/dev/null
+shot() {  # NAME SCRIPT [PROGRAM OPTIONS]
+    "$kex" --headless --data data --keys "$2" --screenshot "$out/$1.png" ${3:-} >/dev/null
 }
-shot ground "+30"
-shot climb "9 +220 Down*4 +60 Right*6 +40"
-shot report "9 +60 q"
+# The intro screen waiting for a choice; the first key of the others chooses
+# the aircraft, whose flight starts after the intro picture (about 100 frames).
+shot intro ""
+shot ground "1 +130"
+shot climb "1 9 +320 Down*4 +60 Right*6 +40"
+# A script that is not used up when the program ends leaves the last screen:
+# with -d, the report after the flight.
+shot report "1 +600 q" -d
 echo "pictures in $out"

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/png_picture.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -128,11 +130,11 @@ const char* const report_lines[] = {
 
 // The shipped aircraft, from the shipped data directory.
 TEST_F(Session, TakesOffClimbsAndTurnsUnderThrottleAndNudges) {
-    RunResult r = run(data_dir, "5 +150 Down*4 +200 Right*15 +240 q Esc");
+    RunResult r = run(data_dir, "1 5 +250 Down*4 +200 Right*15 +240 q Esc");
     EXPECT_EQ(r.status, 0) << r.out;
     for (const char* line : report_lines) EXPECT_NE(r.out.find(line), std::string::npos) << line;
-    // The first flight starts at once; the chooser comes back after the report.
-    EXPECT_EQ(count(r.out, "Select a plane to fly"), 1u);
+    // One flight, chosen with '1'; the chooser's Esc ends the run.
+    EXPECT_EQ(count(r.out, "kex bipe  bipe.dat  bipe.par"), 1u);
 
     Telemetry t = telemetry();
     const char* required[] = {
@@ -174,7 +176,7 @@ TEST_F(Session, TakesOffClimbsAndTurnsUnderThrottleAndNudges) {
 }
 
 TEST_F(Session, TheSameSessionTwiceGivesIdenticalTelemetry) {
-    const char* keys = "9 +100 Down*3 +60 c +90 Right*10 +60 Left*10 , , +90 c Home*4 +200 q Esc";
+    const char* keys = "1 9 +100 Down*3 +60 c +90 Right*10 +60 Left*10 , , +90 c Home*4 +200 q Esc";
     RunResult first = run(own_data(), keys);
     std::string first_log = slurp(log);
     RunResult second = run(own_data(), keys);
@@ -186,7 +188,7 @@ TEST_F(Session, TheSameSessionTwiceGivesIdenticalTelemetry) {
 }
 
 TEST_F(Session, ACrashPausesAndRestartsTheFlightWhichGoesOn) {
-    RunResult r = run(own_data(), "9 +100 Down*5 +60 Up*25 +700 q Esc");
+    RunResult r = run(own_data(), "1 9 +100 Down*5 +60 Up*25 +700 q Esc");
     EXPECT_EQ(r.status, 0) << r.out;
     Telemetry t = telemetry();
     size_t crash = first_row(t, "contact", 2);
@@ -207,7 +209,7 @@ TEST_F(Session, ACrashPausesAndRestartsTheFlightWhichGoesOn) {
 }
 
 TEST_F(Session, ASlowUprightTouchdownLandsAndRollsOut) {
-    RunResult r = run(own_data(), "5 +150 Down*4 +120 Up*2 +60 Right*15 +300 Left*15 +60 1 +60 Up*2 "
+    RunResult r = run(own_data(), "1 5 +150 Down*4 +120 Up*2 +60 Right*15 +300 Left*15 +60 1 +60 Up*2 "
                             "+900 q Esc");
     EXPECT_EQ(r.status, 0) << r.out;
     Telemetry t = telemetry();
@@ -231,7 +233,7 @@ double observer_distance(const Telemetry& t, size_t r) {
 }
 
 TEST_F(Session, ObserverMovesAndTheChaseView) {
-    RunResult r = run(own_data(), "Home*5 +5 PgDn*3 +5 End*5 +5 c +60 c +5 i +5 q Esc");
+    RunResult r = run(own_data(), "1 Home*5 +5 PgDn*3 +5 End*5 +5 c +60 c +5 i +5 q Esc");
     EXPECT_EQ(r.status, 0) << r.out;
     Telemetry t = telemetry();
     ASSERT_GT(t.rows.size(), 75u);
@@ -283,18 +285,50 @@ TEST_F(Session, ObserverMovesAndTheChaseView) {
 }
 
 TEST_F(Session, QuittingInTheFirstFrameStillReportsAndReturnsToTheChooser) {
-    RunResult r = run(own_data(), "q Esc");
+    // Without the chooser's Esc the script ends there, and the screenshot
+    // shows where: the intro screen, with the cyan panel and yellow chooser.
+    std::string shot = dir + "/end.png";
+    RunResult r = run(own_data(), "1 q", "--screenshot '" + shot + "'");
     EXPECT_EQ(r.status, 0);
     for (const char* line : report_lines) EXPECT_NE(r.out.find(line), std::string::npos) << line;
-    EXPECT_NE(r.out.find("kex bipe  bipe.dat  bipe.par"), std::string::npos);
-    EXPECT_EQ(count(r.out, "Select a plane to fly"), 1u);
+    EXPECT_EQ(count(r.out, "kex bipe  bipe.dat  bipe.par"), 1u);
+    test_pc::PICTURE end = test_pc::read_png(shot);
+    ASSERT_EQ(end.w, 640);
+    ASSERT_EQ(end.h, 480);
+    int cyan = 0, yellow = 0;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x <= 220; x++) {
+            cyan += end.at(x, y) == 0x00AAAAu;
+            yellow += end.at(x, y) == 0xFFFF55u;
+        }
+    EXPECT_GT(cyan, 221 * 480 * 9 / 10);
+    EXPECT_GT(yellow, 0);
     Telemetry t = telemetry();
     EXPECT_FALSE(t.header.empty());
     EXPECT_TRUE(t.rows.empty());
 }
 
+// Every flight starts at the intro screen, and the key typed there picks
+// what flies: the first flight bipe, the second the other aircraft.
+TEST_F(Session, EachFlightFliesTheAircraftChosenForIt) {
+    std::string d = own_data();
+    fs::copy_file(d + "/bipe.par", d + "/zeta.par");
+    fs::copy_file(d + "/bipe.dat", d + "/zeta.dat");
+    RunResult r = run(d, "1 +30 q +400 2 +30 q Esc");
+    EXPECT_EQ(r.status, 0) << r.out;
+    size_t first = r.out.find("kex bipe  bipe.dat  bipe.par");
+    size_t second = r.out.find("kex zeta  zeta.dat  zeta.par");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    ASSERT_NE(second, std::string::npos) << r.out;
+    EXPECT_LT(first, second);
+    EXPECT_EQ(count(r.out, "Thank you for flying Kestrix."), 2u);
+    Telemetry t = telemetry();
+    ASSERT_FALSE(t.rows.empty());
+    EXPECT_EQ(t.at(t.rows.size() - 1, "flight"), 2);
+}
+
 TEST_F(Session, TimingRunReportsAboutSixtyPicturesASecondAndEnds) {
-    RunResult r = run(own_data(), "", "-d");
+    RunResult r = run(own_data(), "1", "-d");
     EXPECT_EQ(r.status, 0) << r.out;
     int pictures = 0;
     double rate = 0;
@@ -311,11 +345,11 @@ TEST_F(Session, TimingRunReportsAboutSixtyPicturesASecondAndEnds) {
                             "View XFORM\n"};
     for (const char* line : report) EXPECT_NE(r.out.find(line), std::string::npos) << line;
     EXPECT_EQ(r.out.find("Thank you for flying"), std::string::npos);  // no notice lines
-    EXPECT_EQ(count(r.out, "Select a plane to fly"), 0u);              // and no second flight
+    EXPECT_EQ(count(r.out, "kex bipe  bipe.dat  bipe.par"), 1u);       // and no second flight
 }
 
 TEST_F(Session, AModelThatDoesNotLoadEndsTheFlightWithItsName) {
-    RunResult r = run(own_data(test_par, false), "+30 Esc");
+    RunResult r = run(own_data(test_par, false), "1 +30 Esc");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Error in file bipe.dat\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Thank you for flying Kestrix."), std::string::npos);
@@ -328,7 +362,7 @@ TEST_F(Session, DamagedConfigurationFilesNeverBreakTheFlight) {
         "\xff\xfe\x01 junk\n1e999\n-0\n5e300\n-5e300\nzz 2c\n1e300\n-1e300\n99999999999\n";
     std::string d = own_data(bad_par);
     std::ofstream(d + "/radio.cfg") << "99 -5 0 70000\nnan inf 1e308 -1e308\n0 0 0 0\n";
-    RunResult r = run(d, "9 +60 Down*30 +60 Right*64 +60 c +120 Up*64 +120 i +60 q Esc");
+    RunResult r = run(d, "1 9 +60 Down*30 +60 Right*64 +60 c +120 Up*64 +120 i +60 q Esc");
     EXPECT_EQ(r.status, 0) << r.out;
     Telemetry t = telemetry();
     ASSERT_FALSE(t.rows.empty());
@@ -362,7 +396,7 @@ TEST_F(Session, RunsEndWithATrueStatusAndNeverLoop) {
         // ends at the front end although the chooser reads no key.
         {"bipe.dat without .par", false, true, false, "9 +30", 0, "Joystick not found"},
         // The ordinary ending: the chooser's Esc.
-        {"bipe.par without its model", true, false, false, "+30 Esc", 0, "Error in file bipe.dat"},
+        {"bipe.par without its model", true, false, false, "1 +30 Esc", 0, "Error in file bipe.dat"},
     };
     for (const Case& c : cases) {
         std::string d = own_data(test_par, c.model);
@@ -401,15 +435,15 @@ TEST_F(Session, AStepThatIsNoLongerFiniteEndsLikeACrash) {
 
 TEST_F(Session, AScreenshotOrLogThatCannotBeWrittenFailsTheRun) {
     std::string d = own_data();
-    RunResult shot = run(d, "9 +30", "--screenshot /nonexistent/dir/out.png");
+    RunResult shot = run(d, "1 9 +30", "--screenshot /nonexistent/dir/out.png");
     EXPECT_EQ(shot.status, 1) << shot.out;
     EXPECT_NE(shot.out.find("could not write the screenshot"), std::string::npos) << shot.out;
     log = "/nonexistent/dir/f.csv";
-    RunResult logged = run(d, "9 +30");
+    RunResult logged = run(d, "1 9 +30");
     EXPECT_EQ(logged.status, 1) << logged.out;
     EXPECT_NE(logged.out.find("/nonexistent/dir/f.csv"), std::string::npos) << logged.out;
     log = "/dev/full";   // opens, but every write fails
-    RunResult full = run(d, "9 +30");
+    RunResult full = run(d, "1 9 +30");
     EXPECT_EQ(full.status, 1) << full.out;
     EXPECT_NE(full.out.find("could not write the log"), std::string::npos) << full.out;
 }

@@ -63,7 +63,7 @@ TEST(Palette, HeadlessPictureOfAFlightShowsSkyGroundAndAircraftColours) {
     std::string dir = ::testing::TempDir() + "kex_palette";
     std::string png = dir + "/flight.png";
     std::string command = "mkdir -p '" + dir + "' && '" KEX_BINARY "' --headless --data '" KEX_SOURCE_DIR
-                          "/data' --keys '+30' --screenshot '" + png + "' >/dev/null 2>&1";
+                          "/data' --keys '1 +150' --screenshot '" + png + "' >/dev/null 2>&1";
     ASSERT_EQ(system(command.c_str()), 0);
 
     png_image image;
