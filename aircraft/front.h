@@ -1,17 +1,64 @@
-// FRONT: the aircraft model store and the aircraft layer.
+// FRONT: the aircraft model store, its projection and drawing order, and
+// the aircraft layer (planes 0 and 1): polygons are scan-converted into
+// the off-screen band and copied to the screen once per frame, erasing the
+// previous frame's aircraft in the same pass.
 #pragma once
+
+#include <cstdint>
 
 #include "state/kex.h"
 
+enum {
+    FRONT_ROWS = 480,         // screen rows of the span table
+    FRONT_COLS = 640,         // one past the last column: the empty start
+    SHADOW_MAX_POINTS = 30,   // vertices of one shadow polygon
+    SHADOW_COLOR = 1,
+};
+
+// One screen row of the span table. An empty extent is (640, 0).
+struct ENTRY {
+    int16_t start;        // span of the polygon being converted
+    int16_t end;
+    int16_t erase_start;  // what the previous frame left on the screen
+    int16_t erase_end;
+    int16_t draw_start;   // everything drawn for the row this frame
+    int16_t draw_end;
+    int16_t done;         // 1 once the old extent was erased on the screen
+};
+
+extern ENTRY fscanline[FRONT_ROWS];
+extern int low_row, high_row;  // rows touched by the polygon being converted
+
+// Loads the model file into points/polys; 0 on success, 1 on failure.
+// The limits are clamped to the tables' sizes. After a failure the store
+// holds no points and exactly the vertex blocks this load allocated.
+int init_front(char* file, int max_points, int max_polys);
+// Releases every polygon's vertex block (also after a failed load) and
+// empties the store.
+void free_front(void);
+
+// Projects p (model coordinates) to its dist, col and row; shadow_flag
+// other than 0 projects its vertical shadow on the ground instead. A point
+// that has no direction from the eye (at the eye, or not finite) gets
+// dist 0, col 320, row 240 and the result 1; otherwise 0.
+int project(POINT* p, int shadow_flag);
+// Draws the shadow of polygon i (colour 1) dropped onto the ground.
+void draw_shadow(int i);
+// Draws every polygon: shadows first, then far to near by mean distance.
+void drawinorder(void);
+// Draws the aircraft into the off-screen band, calls sync, and copies the
+// changed rows to the screen, erasing the previous frame's aircraft.
+void draw_front(void);
+
+// Collects one boundary point of the polygon being converted.
+void addpoint(int col, int row);
 // Walks the edge from p1 to p2 (their col and row only) one row at a time
 // and hands addpoint(col, row) one point for each row after p1's, through
 // p2's; an edge within one row hands over p2 alone.
 void traceline(POINT* p1, POINT* p2, void (*addpoint)(int col, int row));
-
-// Loads the model file; 0 on success, 1 on failure.
-int init_front(char* file, int max_points, int max_polys);
-// Releases what init_front took (also after a failed load).
-void free_front(void);
-// Draws the aircraft into the off-screen band, calls sync, and copies the
-// changed rows to the screen, erasing the previous frame's aircraft.
-void draw_front(void);
+// Empties every row's extents (start, erase and draw); done is kept.
+void clear_spans(void);
+// Scan-converts the polygon over `point` and draws its spans in its colour.
+void drawpoly(POLY* poly, POINT* point);
+// Brings the frame's aircraft layer to the screen and erases the old one.
+void dumpscan(void);

@@ -17,4 +17,11 @@ shot climb "1 9 +320 Down*4 +60 Right*6 +40"
 # A script that is not used up when the program ends leaves the last screen:
 # with -d, the report after the flight.
 shot report "1 +600 q" -d
+# The biplane: standing, rolling and climbing in the chase view, banked in
+# the pilot's view (the observer stepped towards it) and in the chase view.
+shot aircraft-standing "1 +102"
+shot aircraft-chase-rolling "1 9 +200 c +100 Right*3 +1"
+shot aircraft-chase-climb "1 9 +250 Down*6 +40 c +60"
+shot aircraft-banked "1 9 +250 Down*6 +20 Left*14 +25 Home*55 +1"
+shot aircraft-chase-banked "1 9 +250 Down*6 +40 c +60 Right*20 +20"
 echo "pictures in $out"

@@ -104,6 +104,10 @@ void copyline(int x, int y, int bits, int source_row) {
         vmem_write(band++, 0xFF);
         vmem_write(screen++, 0);
     }
+    // A run that ends on a byte boundary is complete: the byte after it
+    // (for column 639 the next row's first byte, whose band pixels are not
+    // yet copied) stays untouched.
+    if ((bits & 7) == 0) return;
     vmem_read(band);
     vmem_write(band, 0xFF);
     vmem_write(screen, (unsigned char)copy_fixmask[bits & 7]);

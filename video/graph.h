@@ -21,5 +21,7 @@ void mypencolor(int color);
 // Fill `bits` pixels from column x of row y with the pen colour (write mode 3).
 void hline3(int x, int y, int bits);
 // Copy `bits` pixels from band row source_row to screen row y, clearing the
-// touched band bytes to the pen colour (write mode 3).
+// touched band bytes to the pen colour (write mode 3). The bytes touched are
+// those that hold a pixel of the run (all of the first byte also for an empty
+// run); the rest of their pixels take the pen colour.
 void copyline(int x, int y, int bits, int source_row);

@@ -89,7 +89,8 @@ TEST(Hline3, MatchesPixelModelForAnyRunPenAndMask) {
 TEST(Copyline, MovesTheRunAndClearsTouchedBytesInTheMaskedLayerOnly) {
     std::mt19937 rng(11);
     const PixelRun edges[] = {{0, 0, 0}, {0, 0, 640}, {0, 479, 640}, {3, 10, 2}, {8, 5, 8},
-                         {13, 100, 20}, {632, 479, 8}, {639, 479, 1}};
+                         {13, 100, 20}, {632, 479, 8}, {639, 479, 1},
+                         {624, 100, 16}, {5, 7, 635}, {0, 9, 16}};
     for (int trial = 0; trial < 300; trial++) {
         PixelRun r;
         int src;
@@ -118,9 +119,9 @@ TEST(Copyline, MovesTheRunAndClearsTouchedBytesInTheMaskedLayerOnly) {
                 int byte = x >> 3;
                 int run = x >= r.x && x < r.x + r.bits;
                 // Every screen byte from the first one of the run to the one
-                // holding its last pixel is written (plus, per the algorithm,
-                // at most the byte after a run that ends on a boundary).
-                int last_byte = r.bits + (r.x & 7) <= 8 ? first_byte : (r.x + r.bits) >> 3;
+                // holding its last pixel is written, and no byte after it;
+                // an empty run touches its first byte only.
+                int last_byte = r.bits + (r.x & 7) <= 8 ? first_byte : (r.x + r.bits - 1) >> 3;
                 int touched = byte >= first_byte && byte <= last_byte;
                 int screen_before = (before.plane[p][80 * r.y + byte] >> (7 - (x & 7))) & 1;
                 int band_before = (before.plane[p][80 * src + byte] >> (7 - (x & 7))) & 1;
@@ -133,6 +134,13 @@ TEST(Copyline, MovesTheRunAndClearsTouchedBytesInTheMaskedLayerOnly) {
                     << "screen x=" << x << " run " << r.x << "+" << r.bits << " plane " << p;
                 ASSERT_EQ(pixel(p, x, src), band_want)
                     << "band x=" << x << " run " << r.x << "+" << r.bits << " plane " << p;
+            }
+            // No other row changes: a run ending at column 639 leaves the
+            // next row's first byte alone, on the screen and in the band.
+            for (int row = 0; row < VGA_PLANE_SIZE / 80; row++) {
+                if (row == r.y || row == src) continue;
+                ASSERT_EQ(memcmp(&vga.plane[p][80 * row], &before.plane[p][80 * row], 80), 0)
+                    << "row " << row << " run " << r.x << "+" << r.bits << " y " << r.y << " plane " << p;
             }
         }
     }

@@ -1,0 +1,139 @@
+// FRONT, the model store: the loader of an aircraft's .dat file and the
+// release of its vertex blocks.
+//
+// The file is read value by value: the point count, the scale, the points
+// (x y z each, multiplied by the scale), the polygon count, then per
+// polygon its colour, its vertex count and its vertex indices. After each
+// count, the scale, each colour and each vertex count the rest of the line
+// is a comment. Integers are the model's 16-bit ints.
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "aircraft/front.h"
+#include "pc/pc.h"
+#include "state/kex.h"
+
+enum { READ_OK = 0, READ_FAILED = 1 };
+
+// Skips white space, then reads an optional sign and decimal digits. Fails
+// at the end of the input, on text that is not a number and on a number
+// outside the 16-bit range; the character after the number stays unread.
+static int read_int(FILE* f, int* value) {
+    int c;
+    do c = getc(f);
+    while (c != EOF && isspace(c));
+    int negative = 0;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        c = getc(f);
+    }
+    if (c == EOF || !isdigit(c)) {
+        if (c != EOF) ungetc(c, f);
+        return READ_FAILED;
+    }
+    long v = 0;
+    while (c != EOF && isdigit(c)) {
+        if (v <= 32768) v = 10 * v + (c - '0');  // past the range: stays out of it
+        c = getc(f);
+    }
+    if (c != EOF) ungetc(c, f);
+    if (negative) v = -v;
+    if (v < -32768 || v > 32767) return READ_FAILED;
+    *value = (int)v;
+    return READ_OK;
+}
+
+static int read_real(FILE* f, double* value) {
+    return fscanf(f, "%lf", value) == 1 ? READ_OK : READ_FAILED;
+}
+
+// Drops the rest of the line, however long, through its line break.
+static void skip_line(FILE* f) {
+    int c;
+    do c = getc(f);
+    while (c != EOF && c != '\n');
+}
+
+static int read_int_line(FILE* f, int* value) {
+    if (read_int(f, value) != READ_OK) return READ_FAILED;
+    skip_line(f);
+    return READ_OK;
+}
+
+// Reads the points and polygons; the caller closes the file. polys[i].verts
+// is set for the polygons that got a block, and the others are null.
+static int read_model(FILE* f, int max_points, int max_polys) {
+    double scale;
+    if (read_int_line(f, &no_points) != READ_OK) return READ_FAILED;
+    if (read_real(f, &scale) != READ_OK) return READ_FAILED;
+    skip_line(f);
+    if (no_points > max_points) return READ_FAILED;
+    for (int i = 0; i < no_points; i++) {
+        POINT* p = &points[i];
+        if (read_real(f, &p->x) != READ_OK || read_real(f, &p->y) != READ_OK ||
+            read_real(f, &p->z) != READ_OK)
+            return READ_FAILED;
+        p->x *= scale;
+        p->y *= scale;
+        p->z *= scale;
+    }
+    if (read_int_line(f, &no_polys) != READ_OK) return READ_FAILED;
+    if (no_polys > max_polys) return READ_FAILED;
+    for (int i = 0; i < no_polys; i++) {
+        POLY* poly = &polys[i];
+        int color, n;
+        if (read_int_line(f, &color) != READ_OK) return READ_FAILED;
+        if (read_int_line(f, &n) != READ_OK) return READ_FAILED;
+        poly->color = color;
+        poly->no_points = n;
+        // Shadows are projected through a buffer of SHADOW_MAX_POINTS.
+        if (color == SHADOW_COLOR && n > SHADOW_MAX_POINTS) return READ_FAILED;
+        if (n <= 0) return READ_FAILED;
+        poly->verts = (int*)malloc((size_t)n * sizeof(int));
+        if (!poly->verts) return READ_FAILED;
+        for (int k = 0; k < n; k++) {
+            int v;
+            if (read_int(f, &v) != READ_OK) return READ_FAILED;
+            if (v < 0 || v >= no_points) return READ_FAILED;
+            poly->verts[k] = v;
+        }
+    }
+    return READ_OK;
+}
+
+// Releases the blocks of polygons 0..no_polys - 1 and empties the store.
+static void release_store(void) {
+    for (int i = 0; i < no_polys && i < MAX_POLYS; i++) {
+        free(polys[i].verts);
+        polys[i].verts = nullptr;
+    }
+    no_polys = 0;
+    no_points = 0;
+}
+
+int init_front(char* file, int max_points, int max_polys) {
+    if (max_points > MAX_POINTS) max_points = MAX_POINTS;
+    if (max_polys > MAX_POLYS) max_polys = MAX_POLYS;
+    // A model still held (no free_front since its load) gives its blocks
+    // back first; every block of the tables is null from here on.
+    release_store();
+    FILE* f = dos_fopen(file, "r");
+    if (!f) return 1;
+    int result = read_model(f, max_points, max_polys);
+    fclose(f);
+    if (result != READ_OK) {
+        // Keep exactly the blocks this load allocated, for free_front: the
+        // polygons before the first without one. No point is left to draw.
+        int held = 0;
+        while (held < no_polys && held < MAX_POLYS && polys[held].verts) held++;
+        no_polys = held;
+        no_points = 0;
+        return 1;
+    }
+    clear_spans();
+    return 0;
+}
+
+void free_front(void) { release_store(); }
