@@ -25,6 +25,12 @@ using scenery_test::Flight;
 // 1920 columns with their gap round the seam.
 std::string random_scenery(std::mt19937& rng) {
     std::string text;
+    if (rng() % 2) {
+        // A cloud bank from the top of the sky down towards the horizon.
+        int rows = 100 + rng() % 200;
+        text += "1279\n3\n" + std::to_string(rows) + "\n0\n1\n12\n";
+        for (int p = 0; p < 3; p++) text += std::to_string(rng() % 1000) + " " + std::to_string(1000 + rng() % 1560) + "\n";
+    }
     int records = 1 + rng() % 8;
     for (int k = 0; k < records; k++) {
         int line = (int)(rng() % 1300), data = 1 + rng() % 30, vmult = 1 + rng() % 20;
