@@ -11,6 +11,7 @@
 
 VGA vga;
 int vga_dirty = 1;
+uint64_t vga_bytes_written = 0;
 
 enum {
     SEQ_INDEX = 0x3C4, SEQ_DATA = 0x3C5,
@@ -159,6 +160,7 @@ void vmem_write(unsigned offset, unsigned char value) {
         vga.plane[p][offset] = out;
     }
     if (changed && offset < VISIBLE_BYTES && vga.mode == 0x12) vga_dirty = 1;
+    vga_bytes_written++;
     pc_spend(COST_VMEM_NS);
 }
 

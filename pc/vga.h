@@ -17,6 +17,9 @@ struct VGA {
 };
 extern VGA vga;
 extern int vga_dirty;                 // set when the visible picture may have changed
+// Video-memory bytes written by the CPU since power-on (never reset by the
+// adapter). Callers measure a piece of drawing by the difference.
+extern uint64_t vga_bytes_written;
 
 void vga_reset(int mode);             // mode set: registers to defaults, memory cleared
 void vga_port_write(unsigned port, uint8_t value);   // 3C4h/3C5h, 3CEh/3CFh

@@ -1,33 +1,471 @@
-// BACK, for now plain sky above and plain ground at and below the horizon:
-// screen row i shows panorama row newline - i, and rows 0..640 are ground.
-// The panorama file, the runway and the span redraw replace it later.
+// BACK: the panorama, the scenery file, the runway and the row-by-row
+// incremental redraw of the scenery layer.
+//
+// The two row buffers hold the same scenery and differ only in runway
+// marks. Between redraws the buffer painted last (run), read from row
+// startline down at column startpixel, is exactly what planes 2 and 3 of
+// the screen show, and the other one (clear) has no runway marks on rows
+// 0..640. Each redraw projects the runway into the other buffer and
+// repaints only the rows, and within them only the pixels, that differ.
 #include "scenery/back.h"
 
+#include <cassert>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+
+#include "aircraft/front.h"
+#include "flight/matrix.h"
+#include "pc/pc.h"
 #include "video/graph.h"
 
-enum { HORIZON_ROW = 640, SKY_PEN = 0, GROUND_PEN = 4, SCREEN_ROWS = 480 };
+enum {
+    SCREEN_ROWS = 480,
+    SCREEN_COLUMNS = 640,
+    SKY_PEN = 0,
+    GROUND_PEN = 4,
+    SCENERY_PLANES = 12,
+};
 
-// Panorama row at the top of the screen as last painted.
-static int startline = 1279;
+SCANLINE scanline[PANORAMA_ROWS];
+SCANLINE scanline2[PANORAMA_ROWS];
+int startline = 1279;
+int startpixel = 0;
+POINT runpoints[4];
+SCANLINE* run = scanline;
+SCANLINE* clear = scanline2;
+POINT clip1 = {0.707, 0.707, 0, 0, 0, 0};
+POINT clip2 = {-0.707, 0.707, 0, 0, 0, 0};
 
-static int row_pen(int panorama_row) { return panorama_row <= HORIZON_ROW ? GROUND_PEN : SKY_PEN; }
+// Working polygons of the runway: four corners, at most six after the two
+// clips of a convex outline.
+static POINT dest[10];
+static POINT dest2[10];
+
+// Set by init_back: the screen has just been cleared by the mode set, so it
+// shows none of the spans that the old buffer's rows 1279..800 may carry.
+static int screen_cleared = 0;
+
+// ---------------------------------------------------------------- panorama
 
 void init_back(void) {
-    // The mode set has just cleared the screen, which is what rows 1279
-    // down to 800 (all sky) look like.
     startline = 1279;
+    startpixel = 0;
+    const double corners[4][2] = {{-100.0, 30.0}, {100.0, 30.0}, {100.0, 70.0}, {-100.0, 70.0}};
+    for (int i = 0; i < 4; i++) {
+        runpoints[i] = POINT{};
+        runpoints[i].x = corners[i][0];
+        runpoints[i].y = corners[i][1];
+        runpoints[i].z = -10.0;
+    }
+    for (int r = 0; r < PANORAMA_ROWS; r++) {
+        char pri = r <= HORIZON_ROW ? GROUND_PEN : SKY_PEN;
+        scanline[r] = SCANLINE{pri, 0, 0, 0};
+        scanline2[r] = SCANLINE{pri, 0, 0, 0};
+    }
+    read_back();
+    screen_cleared = 1;
     draw_back(880, 0);
 }
 
-void draw_back(int newline, int newpixel) {
-    (void)newpixel;  // plain rows look the same at any column
-    if (newline == startline) return;
-    planemask(12);
-    for (int i = 0; i < SCREEN_ROWS; i++) {
-        int pen = row_pen(newline - i);
-        if (pen == row_pen(startline - i)) continue;
-        mypencolor(pen);
-        hline3(0, i, 640);
+// Reads a decimal integer after any white space: 1 on success, 0 at the end
+// of the file or at anything that is not a number. Values beyond the int
+// range saturate.
+static int read_number(FILE* f, int* value) {
+    int c;
+    do c = getc(f);
+    while (c != EOF && isspace(c));
+    int negative = 0;
+    if (c == '-' || c == '+') {
+        negative = c == '-';
+        c = getc(f);
     }
+    if (c == EOF || !isdigit(c)) return 0;
+    long long v = 0;
+    while (c != EOF && isdigit(c)) {
+        if (v <= INT_MAX) v = v * 10 + (c - '0');
+        c = getc(f);
+    }
+    if (c != EOF) ungetc(c, f);
+    if (negative) v = -v;
+    *value = v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : (int)v);
+    return 1;
+}
+
+// Throws away the rest of the line, however long, through its line break.
+static void skip_line(FILE* f) {
+    int c;
+    do c = getc(f);
+    while (c != EOF && c != '\n');
+}
+
+// A header value followed by the comment text of its line.
+static int read_header(FILE* f, int* value) {
+    if (!read_number(f, value)) return 0;
+    skip_line(f);
+    return 1;
+}
+
+static int scale_column(int value, int hmult, int gpix) {
+    long long column = (long long)value * hmult + gpix;
+    if (column < 0) return 0;
+    if (column > PANORAMA_COLUMNS) return PANORAMA_COLUMNS;
+    return (int)column;
+}
+
+void read_back(void) {
+    FILE* f = dos_fopen("backgnd.dat", "r");
+    if (!f) return;
+    for (;;) {
+        int first, data, vmult, gpix, hmult, color;
+        if (!read_header(f, &first) || !read_header(f, &data) || !read_header(f, &vmult) ||
+            !read_header(f, &gpix) || !read_header(f, &hmult) || !read_header(f, &color))
+            break;
+        if (data < 0) data = 0;
+        if (vmult < 0) vmult = 0;
+        long long line = first;
+        int complete = 1;
+        for (int k = 0; k < data; k++) {
+            int start, end;
+            if (!read_number(f, &start) || !read_number(f, &end)) {
+                complete = 0;
+                break;
+            }
+            if (line < 0) continue;  // below row 0 nothing more can be written
+            SCANLINE span = {0, (char)color, scale_column(start, hmult, gpix), scale_column(end, hmult, gpix)};
+            // The pair's rows are line down to line - vmult + 1; only those
+            // inside the panorama are written.
+            long long top = line < PANORAMA_ROWS - 1 ? line : PANORAMA_ROWS - 1;
+            long long bottom = line - vmult + 1 > 0 ? line - vmult + 1 : 0;
+            for (long long r = top; r >= bottom; r--) {
+                for (SCANLINE* buffer : {scanline, scanline2}) {
+                    buffer[r].sec = span.sec;
+                    buffer[r].start = span.start;
+                    buffer[r].end = span.end;
+                }
+            }
+            line -= vmult;
+        }
+        if (!complete) break;
+    }
+    fclose(f);
+}
+
+// ---------------------------------------------------------------- runway
+
+int clip(int count, POINT* in, POINT* out, POINT* line, double distance) {
+    if (count <= 0) return 0;
+    int n = 0;
+    double curdot = in[0].x * line->x + in[0].y * line->y;
+    int curin = curdot >= distance;
+    for (int k = 0; k < count; k++) {
+        const POINT& cur = in[k];
+        const POINT& next = in[k + 1 < count ? k + 1 : 0];
+        if (curin) {
+            out[n].x = cur.x;
+            out[n].y = cur.y;
+            out[n].z = cur.z;
+            n++;
+        }
+        double nextdot = next.x * line->x + next.y * line->y;
+        int nextin = nextdot >= distance;
+        if (curin != nextin) {
+            double scale = (distance - curdot) / (nextdot - curdot);
+            out[n].x = cur.x + (next.x - cur.x) * scale;
+            out[n].y = cur.y + (next.y - cur.y) * scale;
+            out[n].z = cur.z + (next.z - cur.z) * scale;
+            n++;
+        }
+        curdot = nextdot;
+        curin = nextin;
+    }
+    return n;
+}
+
+void addrunpoint(int col, int row) {
+    if (row < 0 || row > PANORAMA_ROWS - 1) return;
+    SCANLINE& r = run[row];
+    if (r.sec == 0) {
+        r.sec = RUNWAY_PEN;
+        r.start = col;
+        r.end = -1;
+    } else if (r.end == -1) {
+        if (r.start < col) {
+            r.end = col;
+        } else {
+            r.end = r.start;
+            r.start = col;
+        }
+    }
+}
+
+void draw_runway(POINT* p1, int count) {
+    if (count < 3) return;
+    for (int k = 0; k <= count - 2; k++) traceline(&p1[k], &p1[k + 1], addrunpoint);
+    traceline(&p1[count - 1], &p1[0], addrunpoint);
+}
+
+void project_runway(int newpix) {
+    for (int i = 0; i < 4; i++) {
+        dest[i].x = runpoints[i].x - view_position.x;
+        dest[i].y = runpoints[i].y - view_position.y;
+        dest[i].z = runpoints[i].z - view_position.z;
+        double world[3] = {dest[i].x, dest[i].y, dest[i].z}, eye[3];
+        xformpoint(view, world, eye);
+        dest2[i].x = eye[0];
+        dest2[i].y = eye[1];
+        dest2[i].z = eye[2];
+    }
+    int count = clip(4, dest2, dest, &clip1, 1.0);
+    count = clip(count, dest, dest2, &clip2, 1.0);
+    for (int i = 0; i < count; i++) {
+        POINT& p = dest2[i];
+        p.dist = sqrt(p.x * p.x + p.y * p.y + p.z * p.z) * 0.0015;
+        p.row = trunc_int(640.0 - atan(10.0 / p.y) * 407.0);
+        p.col = trunc_int((newpix + 320) + p.x / p.dist);
+    }
+    draw_runway(dest2, count);
+}
+
+// ---------------------------------------------------------------- painting
+
+static void paint(int a, int b, int row) { hline3(a, row, b - a); }
+
+void wholeline(SCANLINE* rec, int pixel, int row) {
+    if (rec->sec == 0) {
+        mypencolor(rec->pri);
+        hline3(0, row, SCREEN_COLUMNS);
+        return;
+    }
+    int num = 0;
+    while (num < SCREEN_COLUMNS) {
+        int pen, length, to_seam = 0;
+        if (rec->start <= pixel && pixel < rec->end) {
+            pen = rec->sec;
+            length = rec->end - pixel;
+        } else if (rec->end <= pixel) {
+            pen = rec->pri;
+            length = PANORAMA_COLUMNS - pixel;
+            to_seam = 1;
+        } else {
+            pen = rec->pri;
+            length = rec->start - pixel;
+        }
+        if (length > SCREEN_COLUMNS - num) length = SCREEN_COLUMNS - num;
+        mypencolor(pen);
+        hline3(num, row, length);
+        num += length;
+        pixel = to_seam ? 0 : pixel + length;
+    }
+}
+
+// A span of at least 1920 columns may show twice: at its place, and once
+// more one turn further on, past the seam. The second showing, when the
+// window was not wrapped back for the first: its screen columns, or 0.
+static int second_showing(const SCANLINE* rec, int pixel, int wrapped, int* a, int* b) {
+    if (wrapped || rec->start > rec->end) return 0;
+    *a = rec->start + PANORAMA_COLUMNS - pixel;
+    if (*a >= SCREEN_COLUMNS) return 0;
+    *b = rec->end + PANORAMA_COLUMNS - pixel;
+    if (*b > SCREEN_COLUMNS) *b = SCREEN_COLUMNS;
+    return 1;
+}
+
+void drawsec(SCANLINE* rec, int pixel, int row, int color) {
+    int wrapped = 0;
+    if (rec->end < pixel) {
+        pixel -= PANORAMA_COLUMNS;
+        wrapped = 1;
+    }
+    int start = rec->start - pixel;
+    if (start < 0) start = 0;
+    int end = rec->end - pixel;
+    if (end > SCREEN_COLUMNS) end = SCREEN_COLUMNS;
+    if (start > end) return;
+    mypencolor(color);
+    paint(start, end, row);
+    int a, b;
+    if (second_showing(rec, pixel, wrapped, &a, &b)) paint(a, b, row);
+}
+
+struct RUN {
+    int a, b;
+};
+
+// The general merge, for spans that show on both sides of the seam: paints
+// the pixels inside the new showings and outside the old ones in the span
+// colour, and those inside the old and outside the new in the base colour.
+static void merge_showings(const SCANLINE* rec, const RUN* fresh, int nfresh, const RUN* old, int nold,
+                           int row) {
+    int cuts[10], ncuts = 0;
+    cuts[ncuts++] = 0;
+    cuts[ncuts++] = SCREEN_COLUMNS;
+    for (int k = 0; k < nfresh; k++) cuts[ncuts++] = fresh[k].a, cuts[ncuts++] = fresh[k].b;
+    for (int k = 0; k < nold; k++) cuts[ncuts++] = old[k].a, cuts[ncuts++] = old[k].b;
+    for (int i = 1; i < ncuts; i++)
+        for (int j = i; j > 0 && cuts[j - 1] > cuts[j]; j--) {
+            int t = cuts[j];
+            cuts[j] = cuts[j - 1];
+            cuts[j - 1] = t;
+        }
+    auto inside = [](const RUN* runs, int n, int x) {
+        for (int k = 0; k < n; k++)
+            if (runs[k].a <= x && x < runs[k].b) return 1;
+        return 0;
+    };
+    int pen = -1, from = 0;  // the run being gathered: its pen (-1 none) and start
+    for (int i = 0; i + 1 < ncuts; i++) {
+        int a = cuts[i], b = cuts[i + 1];
+        if (a == b) continue;
+        int in_new = inside(fresh, nfresh, a), in_old = inside(old, nold, a);
+        int want = in_new == in_old ? -1 : (in_new ? rec->sec : rec->pri);
+        if (want != pen) {
+            if (pen != -1) {
+                mypencolor(pen);
+                paint(from, a, row);
+            }
+            pen = want;
+            from = a;
+        }
+    }
+    if (pen != -1) {
+        mypencolor(pen);
+        paint(from, SCREEN_COLUMNS, row);
+    }
+}
+
+void mergeline(SCANLINE* rec, SCANLINE* old, int newpixel, int oldpixel, int row) {
+    int newwrapped = 0, oldwrapped = 0;
+    if (rec->end < newpixel) {
+        newpixel -= PANORAMA_COLUMNS;
+        newwrapped = 1;
+    }
+    if (old->end < oldpixel) {
+        oldpixel -= PANORAMA_COLUMNS;
+        oldwrapped = 1;
+    }
+    int newstart = rec->start - newpixel;
+    if (newstart < 0) newstart = 0;
+    int newend = rec->end - newpixel;
+    if (newend > SCREEN_COLUMNS) newend = SCREEN_COLUMNS;
+    int oldstart = old->start - oldpixel;
+    if (oldstart < 0) oldstart = 0;
+    int oldend = old->end - oldpixel;
+    if (oldend > SCREEN_COLUMNS) oldend = SCREEN_COLUMNS;
+    int newseen = newstart <= newend, oldseen = oldstart <= oldend;
+
+    RUN fresh[2], gone[2];
+    int nfresh = 0, ngone = 0;
+    if (newseen) fresh[nfresh++] = RUN{newstart, newend};
+    if (oldseen) gone[ngone++] = RUN{oldstart, oldend};
+    int twice = 0, a, b;
+    if (second_showing(rec, newpixel, newwrapped, &a, &b)) fresh[nfresh++] = RUN{a, b}, twice = 1;
+    if (second_showing(old, oldpixel, oldwrapped, &a, &b)) gone[ngone++] = RUN{a, b}, twice = 1;
+    if (twice) {
+        merge_showings(rec, fresh, nfresh, gone, ngone, row);
+        return;
+    }
+
+    if (!newseen && !oldseen) return;
+    if (!newseen) {
+        mypencolor(rec->pri);
+        paint(oldstart, oldend, row);
+        return;
+    }
+    if (!oldseen) {
+        mypencolor(rec->sec);
+        paint(newstart, newend, row);
+        return;
+    }
+    if (newstart < oldstart) {
+        mypencolor(rec->sec);
+        paint(newstart, newend < oldstart ? newend : oldstart, row);
+    } else {
+        mypencolor(rec->pri);
+        paint(oldstart, oldend < newstart ? oldend : newstart, row);
+    }
+    if (newend > oldend) {
+        mypencolor(rec->sec);
+        paint(newstart > oldend ? newstart : oldend, newend, row);
+    } else {
+        mypencolor(rec->pri);
+        paint(oldstart > newend ? oldstart : newend, oldend, row);
+    }
+}
+
+// A runway span that starts below 0 or ends past 2560 (near the seam) in
+// the form the painting routines take: its columns on the screen, seen with
+// column 0 at the left. Runway spans are narrower than 1920 columns, so
+// they show at most once. Other rows are painted as they stand.
+static SCANLINE* as_painted(SCANLINE* rec, int* pixel, SCANLINE* window) {
+    if (rec->start >= 0 && rec->end <= PANORAMA_COLUMNS) return rec;
+    *window = *rec;
+    window->start = SCREEN_COLUMNS;  // nothing shows
+    window->end = 0;
+    if (rec->end != -1 && rec->start < rec->end) {
+        for (int k = -1; k <= 1; k++) {
+            long long a = (long long)rec->start + k * PANORAMA_COLUMNS - *pixel;
+            long long b = (long long)rec->end + k * PANORAMA_COLUMNS - *pixel;
+            if (a < 0) a = 0;
+            if (b > SCREEN_COLUMNS) b = SCREEN_COLUMNS;
+            if (a < b) {
+                window->start = (int)a;
+                window->end = (int)b;
+                break;
+            }
+        }
+    }
+    *pixel = 0;
+    return window;
+}
+
+void draw_back(int newline, int newpixel) {
+    static int flip = 0;
+    if (newline == startline && newpixel == startpixel) return;
+    assert(newline >= SCREEN_ROWS - 1 && newline <= PANORAMA_ROWS - 1);
+    assert(newpixel >= 0 && newpixel < PANORAMA_COLUMNS);
+    SCANLINE *newbuf, *oldbuf;
+    if (flip != 0) {
+        oldbuf = scanline;
+        newbuf = scanline2;
+    } else {
+        oldbuf = scanline2;
+        newbuf = scanline;
+    }
+    run = newbuf;
+    clear = oldbuf;
+    flip ^= 1;
+
+    project_runway(newpixel);
+    planemask(SCENERY_PLANES);
+    for (int i = 0; i < SCREEN_ROWS; i++) {
+        SCANLINE newwindow, oldwindow;
+        int np = newpixel, op = startpixel;
+        SCANLINE* fresh = as_painted(&newbuf[newline - i], &np, &newwindow);
+        SCANLINE* old = as_painted(&oldbuf[startline - i], &op, &oldwindow);
+        if (fresh->pri != old->pri) {
+            wholeline(fresh, np, i);
+        } else if (fresh->sec == 0 && old->sec == 0) {
+            // a plain row of unchanged colour looks the same at any column
+        } else if (screen_cleared && old->sec != 0) {
+            wholeline(fresh, np, i);  // the cleared screen never showed old's span
+        } else if (fresh->sec != 0 && old->sec != 0) {
+            if (fresh->sec == old->sec)
+                mergeline(fresh, old, np, op, i);
+            else
+                wholeline(fresh, np, i);
+        } else if (fresh->sec != 0) {
+            drawsec(fresh, np, i, fresh->sec);
+        } else {
+            drawsec(old, op, i, fresh->pri);
+        }
+    }
+    for (int r = 0; r <= HORIZON_ROW; r++)
+        if (oldbuf[r].sec == RUNWAY_PEN) oldbuf[r].sec = 0;
     startline = newline;
+    startpixel = newpixel;
+    screen_cleared = 0;
 }

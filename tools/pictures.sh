@@ -24,4 +24,11 @@ shot aircraft-chase-rolling "1 9 +200 c +100 Right*3 +1"
 shot aircraft-chase-climb "1 9 +250 Down*6 +40 c +60"
 shot aircraft-banked "1 9 +250 Down*6 +20 Left*14 +25 Home*55 +1"
 shot aircraft-chase-banked "1 9 +250 Down*6 +40 c +60 Right*20 +20"
+# The scenery: standing at the start, looking up at the clouds as the
+# aircraft climbs, the chase view along the runway during the take-off run, and
+# looking back across the panorama's seam from beyond the runway.
+shot scenery-standing "1 +130"
+shot scenery-climb "1 9 +300 Down*4 +80"
+shot scenery-chase "1 c 9 +200"
+shot scenery-seam "1 Home*60 +130"
 echo "pictures in $out"

@@ -90,7 +90,7 @@ struct Reference {
 };
 Reference* Reference::now = nullptr;
 
-class Oracle : public test_pc::ScratchDir {
+class AircraftOracle : public test_pc::ScratchDir {
 protected:
     void TearDown() override {
         free_front();
@@ -169,7 +169,7 @@ void check_frames(std::mt19937& rng, int frames) {
     }
 }
 
-TEST_F(Oracle, EveryFrameOfTheBiplaneIsItsOwnPaintingWithNoTraceOfTheLast) {
+TEST_F(AircraftOracle, EveryFrameOfTheBiplaneIsItsOwnPaintingWithNoTraceOfTheLast) {
     front_test::start_flight();
     char name[] = "bipe.dat";
     std::string model = std::string(KEX_SOURCE_DIR) + "/data/bipe.dat";
@@ -179,7 +179,7 @@ TEST_F(Oracle, EveryFrameOfTheBiplaneIsItsOwnPaintingWithNoTraceOfTheLast) {
     check_frames(rng, 120);
 }
 
-TEST_F(Oracle, RandomModelsOfEveryColourAgreeToo) {
+TEST_F(AircraftOracle, RandomModelsOfEveryColourAgreeToo) {
     std::mt19937 rng(77);
     for (int model = 0; model < 6; model++) {
         front_test::start_flight();

@@ -1,0 +1,184 @@
+// The runway: clipping to the view wedge, projection into panorama rows and
+// columns, and the collection of its edge points into row spans.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "scenery/back.h"
+#include "tests/scenery/scenery_fixture.h"
+
+namespace {
+
+using scenery_test::Flight;
+
+POINT at(double x, double y, double z = 0) { return POINT{x, y, z, 0, 0, 0}; }
+
+struct XY {
+    double x, y;
+};
+
+void expect_points(const POINT* got, int count, const std::vector<XY>& want) {
+    ASSERT_EQ(count, (int)want.size());
+    for (int k = 0; k < count; k++) {
+        EXPECT_NEAR(got[k].x, want[k].x, 0.005) << "point " << k;
+        EXPECT_NEAR(got[k].y, want[k].y, 0.005) << "point " << k;
+    }
+}
+
+TEST(Clip, KeepsTheInsideInInputOrderAndAddsCrossingsWhereTheyFall) {
+    POINT ahead = at(0, 1);  // y >= 1
+    struct Case {
+        const char* what;
+        std::vector<POINT> in;
+        POINT* plane;
+        std::vector<XY> out;
+    } cases[] = {
+        {"wholly inside", {at(0, 10), at(1, 10), at(1, 20), at(0, 20)}, &clip1,
+         {{0, 10}, {1, 10}, {1, 20}, {0, 20}}},
+        {"wholly outside", {at(0, -10), at(1, -10), at(1, -20)}, &clip2, {}},
+        // The first corner is outside: the output begins with the crossing.
+        {"the runway against the right-hand plane",
+         {at(-100, 30), at(100, 30), at(100, 70), at(-100, 70)}, &clip1,
+         {{-28.586, 30}, {100, 30}, {100, 70}, {-68.586, 70}}},
+        {"then against the left-hand plane",
+         {at(-28.586, 30), at(100, 30), at(100, 70), at(-68.586, 70)}, &clip2,
+         {{-28.586, 30}, {28.586, 30}, {68.586, 70}, {-68.586, 70}}},
+        // A point exactly on the plane counts as inside; leaving from it
+        // adds the crossing, which is the point itself once more.
+        {"a vertex on the plane", {at(0, 1), at(5, -5), at(5, 20)}, &ahead,
+         {{0, 1}, {0, 1}, {5, 1}, {5, 20}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<POINT> in = c.in;
+        POINT out[10];
+        expect_points(out, clip((int)in.size(), in.data(), out, c.plane, 1.0), c.out);
+    }
+}
+
+TEST(Clip, InterpolatesDepthAndHeightToo) {
+    POINT in[2] = {at(0, -2, -4), at(0, 6, 12)};
+    POINT out[10];
+    ASSERT_EQ(clip(2, in, out, &clip1, 1.0), 3);
+    // In at the crossing going out, the inside point, the crossing back.
+    double y = 1.0 / 0.707;
+    EXPECT_NEAR(out[0].y, y, 1e-12);
+    EXPECT_NEAR(out[0].z, -4 + (y + 2) * 2, 1e-9);
+    EXPECT_EQ(out[1].y, 6);
+    EXPECT_NEAR(out[2].y, y, 1e-12);
+}
+
+class Runway : public Flight {
+protected:
+    void SetUp() override {
+        Flight::SetUp();
+        init_back();  // looking away: no marks yet
+        scenery_test::set_identity_view();
+    }
+    static int marked_rows(const SCANLINE* buffer) {
+        int n = 0;
+        for (int r = 0; r < PANORAMA_ROWS; r++) n += buffer[r].sec == RUNWAY_PEN;
+        return n;
+    }
+};
+
+TEST_F(Runway, SeenByTheStandingPilotAlongTheLineOfSight) {
+    project_runway(800);
+    for (int r = 0; r < PANORAMA_ROWS; r++) {
+        SCANLINE s = run[r];
+        if (r < 509 || r > 582) {
+            EXPECT_EQ(s.sec, 0) << "row " << r;
+            continue;
+        }
+        EXPECT_EQ(s.sec, RUNWAY_PEN) << "row " << r;
+        EXPECT_LT(s.start, 800) << "row " << r;   // edge to edge across columns 800..1439
+        EXPECT_GT(s.end, 1440) << "row " << r;
+    }
+    EXPECT_EQ(run[509].start, 672);
+    EXPECT_EQ(run[509].end, 1567);
+    EXPECT_EQ(run[582].start, 655);
+    EXPECT_EQ(run[582].end, 1584);
+    // Only the new buffer is marked.
+    EXPECT_EQ(marked_rows(clear), 0);
+}
+
+TEST_F(Runway, OutOfTheWedgeNothingIsMarked) {
+    struct Case {
+        const char* what;
+        POINT eye;
+        double turn;  // view[0][0] = view[1][1]
+    } cases[] = {
+        {"looking straight back", at(0, 0), -1.0},
+        {"standing far to the side", at(300, 50), 1.0},
+        {"standing beyond the far end", at(0, 75), 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scenery_test::set_view_away();
+        init_back();
+        scenery_test::set_identity_view();
+        view[0][0] = view[1][1] = c.turn;
+        view_position = c.eye;
+        project_runway(800);
+        EXPECT_EQ(marked_rows(run), 0);
+    }
+}
+
+TEST_F(Runway, ARowWithAScenerySpanGetsNoRunway) {
+    write_file("backgnd.dat", "540\n1\n1\n0\n1\n12\n2000 2100\n");
+    scenery_test::set_view_away();
+    init_back();
+    scenery_test::set_identity_view();
+    project_runway(800);
+    EXPECT_EQ(run[540].sec, 12);
+    EXPECT_EQ(run[540].start, 2000);
+    EXPECT_EQ(run[539].sec, RUNWAY_PEN);
+    EXPECT_EQ(run[541].sec, RUNWAY_PEN);
+}
+
+TEST_F(Runway, OnlyTheFirstTwoPointsOfARowCount) {
+    struct Call {
+        int col, row;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Call> calls;
+        int sec, start, end;  // of row 100
+    } cases[] = {
+        {"one point waits for its second edge", {{500, 100}}, RUNWAY_PEN, 500, -1},
+        {"a second point to the right", {{500, 100}, {700, 100}}, RUNWAY_PEN, 500, 700},
+        {"a second point to the left is stored first", {{500, 100}, {300, 100}}, RUNWAY_PEN, 300, 500},
+        {"the same column twice is an empty span", {{500, 100}, {500, 100}}, RUNWAY_PEN, 500, 500},
+        {"a third point is ignored", {{500, 100}, {700, 100}, {100, 100}}, RUNWAY_PEN, 500, 700},
+        {"rows outside the panorama are ignored", {{500, -1}, {500, 1280}}, 0, 0, 0},
+        {"columns are kept as computed", {{-40, 100}, {2600, 100}}, RUNWAY_PEN, -40, 2600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scenery_test::set_view_away();
+        init_back();
+        for (const Call& call : c.calls) addrunpoint(call.col, call.row);
+        EXPECT_EQ(run[100].sec, c.sec);
+        EXPECT_EQ(run[100].start, c.start);
+        EXPECT_EQ(run[100].end, c.end);
+        EXPECT_EQ(marked_rows(run), c.sec ? 1 : 0);
+    }
+}
+
+TEST_F(Runway, AnOutlineOfFewerThanThreePointsDrawsNothing) {
+    POINT p[2] = {at(0, 0), at(0, 0)};
+    p[0].row = 100, p[0].col = 10;
+    p[1].row = 200, p[1].col = 20;
+    draw_runway(p, 2);
+    EXPECT_EQ(marked_rows(run), 0);
+    // Three points: each row between gets its two crossings.
+    POINT q[3] = {p[0], p[1], p[1]};
+    q[2].col = 400;
+    draw_runway(q, 3);
+    EXPECT_EQ(marked_rows(run), 101);
+    EXPECT_EQ(run[100].end, -1);  // the top vertex alone on its row
+    EXPECT_EQ(run[200].start, 20);
+    EXPECT_EQ(run[200].end, 400);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// Helpers of the scenery tests: a flight's video set-up in a scratch
+// directory, the observer's view, reading the screen's scenery layer, and a
+// from-scratch pixel model of what a panorama row looks like on screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "pc/vga.h"
+#include "scenery/back.h"
+#include "state/kex.h"
+#include "tests/support/test_pc.h"
+#include "video/graph.h"
+
+namespace scenery_test {
+
+// Scenery value 0..3 of screen pixel (x, y): planes 2 and 3.
+inline int scenery_at(int x, int y) {
+    unsigned o = 80u * y + (x >> 3);
+    int bit = 7 - (x & 7);
+    return ((vga.plane[2][o] >> bit) & 1) | (((vga.plane[3][o] >> bit) & 1) << 1);
+}
+
+// The scenery values 0..3 that screen row columns 0..639 show for record r
+// with panorama column pixel at the left of the screen, painted from
+// scratch. The span covers the columns x with start <= x < end, taken round
+// the circle of 2560 columns (so a span stored past either end of 0..2560
+// shows where its columns fall); an empty span, and a runway row waiting
+// for its second edge (end -1), show nothing.
+inline void model_row(const SCANLINE& r, int pixel, int out[640]) {
+    for (int c = 0; c < 640; c++) out[c] = (r.pri >> 2) & 3;
+    if (r.sec == 0 || r.end == -1 || r.start >= r.end) return;
+    for (long k = -2; k <= 2; k++) {
+        long a = r.start + k * PANORAMA_COLUMNS - pixel, b = r.end + k * PANORAMA_COLUMNS - pixel;
+        for (long c = a < 0 ? 0 : a; c < b && c < 640; c++) out[c] = (r.sec >> 2) & 3;
+    }
+}
+
+// The first screen column of row y whose scenery differs from the record
+// painted at pixel, or -1.
+inline int first_difference(const SCANLINE& r, int pixel, int y) {
+    int want[640];
+    model_row(r, pixel, want);
+    for (int c = 0; c < 640; c++)
+        if (scenery_at(c, y) != want[c]) return c;
+    return -1;
+}
+
+inline void set_identity_view(void) {
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) view[i][j] = i == j ? 1.0 : 0.0;
+}
+
+// Looking straight back, away from the runway.
+inline void set_view_away(void) {
+    set_identity_view();
+    view[0][0] = -1.0;
+    view[1][1] = -1.0;
+}
+
+// A flight's start in a scratch directory: mode 12h cleared, write mode 3,
+// all planes, the standing pilot at the origin looking away from the runway.
+class Flight : public test_pc::ScratchDir {
+protected:
+    void SetUp() override {
+        ScratchDir::SetUp();
+        vmode(0x12);
+        writemode(3);
+        planemask(15);
+        view_position = POINT{0, 0, 0, 0, 0, 0};
+        set_view_away();
+    }
+    // Both buffers as the record at row r; fails the test where they differ.
+    static SCANLINE row_of_both(int r) {
+        const SCANLINE& a = scanline[r];
+        const SCANLINE& b = scanline2[r];
+        EXPECT_EQ(a.pri, b.pri) << "row " << r;
+        EXPECT_EQ(a.sec, b.sec) << "row " << r;
+        EXPECT_EQ(a.start, b.start) << "row " << r;
+        EXPECT_EQ(a.end, b.end) << "row " << r;
+        return a;
+    }
+};
+
+}  // namespace scenery_test
