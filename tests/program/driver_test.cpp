@@ -285,10 +285,10 @@ TEST_F(JoystickTest, AJoystickSelectsItselfAndIsCalibratedAtItsCentre) {
     EXPECT_DOUBLE_EQ(rspeed, 64.0 * 0.004 / rjoycal);
 }
 
-TEST_F(JoystickTest, WithoutAJoystickTheDeviceStaysUnlessItWasALostTransmitter) {
+TEST_F(JoystickTest, WithoutAJoystickALostTransmitterOrJoystickGivesTheKeyboard) {
     struct Case {
         int iiface, rcsticks, after;
-    } cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 2, 2}, {2, 0, 0}};
+    } cases[] = {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {2, 2, 2}, {2, 0, 0}};
     for (const Case& c : cases) {
         iiface = c.iiface;
         rcsticks = c.rcsticks;
@@ -297,7 +297,7 @@ TEST_F(JoystickTest, WithoutAJoystickTheDeviceStaysUnlessItWasALostTransmitter) 
         SCOPED_TRACE(testing::Message() << c.iiface << " " << c.rcsticks);
         EXPECT_EQ(iiface, c.after);
         EXPECT_EQ(nojoy, 1);
-        EXPECT_EQ(aspeed, c.iiface == 2 && c.after == 0 ? 0.0 : 0.5);
+        EXPECT_EQ(aspeed, c.iiface != c.after ? 0.0 : 0.5);
     }
 }
 
