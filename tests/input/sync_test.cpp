@@ -346,6 +346,24 @@ TEST_F(SyncJoystick, RudderAxisAndTheSwapOfAileronAndRudder) {
     }
 }
 
+TEST_F(SyncJoystick, AStickUnpluggedInFlightGivesTheKeyboardNotFullDeflection) {
+    JOY centre = sample(0, 0, 0, 0);
+    ajoycal = centre.ax;
+    ejoycal = centre.ay;
+    ajoyspeed = 0.25;
+    aspeed = 0.25;
+    sample(10000, 0, 0, 0);
+    int ajoy_before = ajoy;
+    test_pc::joystick_present = 0;
+    uint64_t retrace = next_retrace();
+    input::sync();
+    EXPECT_EQ(iiface, 0);
+    EXPECT_EQ(aspeed, 0.0);
+    EXPECT_EQ(ajoy, ajoy_before);
+    EXPECT_EQ(joy.ax, 0);
+    EXPECT_EQ(pc_retrace_index(pc_ns), pc_retrace_index(retrace));   // one frame, not two
+}
+
 TEST_F(SyncJoystick, ARetraceSeenDuringTheReadingEndsTheFrameWithoutAnotherWait) {
     test_pc::joystick_axes[0] = test_pc::joystick_axes[1] = 32767;  // about 1.1 ms
     uint64_t retrace = next_retrace();
