@@ -357,7 +357,9 @@ TEST_F(RadioCentre, ACentreOfZeroOrLessLeavesTheFlightWithoutTransmitter) {
         EXPECT_EQ(iiface, c.usable ? 2 : 0);
         std::string text = report();
         EXPECT_EQ(text.find("cannot be used") == std::string::npos, c.usable) << text;
-        if (!c.usable) EXPECT_NE(text.find("Radio interface not found"), std::string::npos);
+        if (!c.usable) {
+            EXPECT_NE(text.find("Radio interface not found"), std::string::npos);
+        }
     }
 }
 
