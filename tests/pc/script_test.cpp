@@ -299,11 +299,21 @@ TEST_F(HostOptions, AreTakenOutAndTheProgramsArgumentsStayInOrder) {
                      pc_options.joy_axis[1] != 1 || pc_options.joy_axis[2] != 2 ||
                      pc_options.joy_axis[3] != 3 || pc_options.joy_reversed[3] != 0),
                 ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(exit(boot_and_check({"kex", "--headless", "--joystick", "2", "--record", "r.txt"},
-                                    {"kex"}) ||
-                     pc_options.joystick != 2 || !pc_options.record ||
-                     pc_options.record[0] != '/'),
-                ::testing::ExitedWithCode(0), "");
+    // The recording is named relative to where kex started, and created.
+    char scratch[] = "/tmp/kex_record_XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    std::string where = std::string(scratch) + "/r.keys";
+    EXPECT_EXIT(
+        {
+            if (chdir(scratch) != 0) exit(3);
+            exit(boot_and_check({"kex", "--headless", "--joystick", "2", "--record", "r.keys"},
+                                {"kex"}) ||
+                 pc_options.joystick != 2 || !pc_options.record || where != pc_options.record);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(access(where.c_str(), F_OK), 0);
+    unlink(where.c_str());
+    rmdir(scratch);
     EXPECT_EXIT(exit(boot_and_check({"kex", "--headless"}, {"kex"}) || pc_options.joystick != -1 ||
                      pc_options.radio || bios_peekw(8) != 0),
                 ::testing::ExitedWithCode(0), "");
