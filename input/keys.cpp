@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "flight/flight.h"
+#include "input/sync.h"
 #include "pc/keyboard.h"
 #include "pc/pc.h"
 #include "state/kex.h"
@@ -87,7 +88,10 @@ int keys(void) {
             break;
         case 'i': init_flight(); break;
         case 'j':
+            // The joystick only while the game port answers: an unplugged
+            // stick would read as full deflection.
             iiface = 1 - nojoy;
+            if (iiface == 1 && !input::game_port_answers()) iiface = 0;
             input_setup();
             break;
         case 'k':

@@ -10,6 +10,9 @@
 
 #include "pc/clock.h"
 #include "pc/host.h"
+#include "pc/lpt.h"
+#include "pc/radio.h"
+#include "pc/record.h"
 #include "pc/script.h"
 #include "pc/vga.h"
 
@@ -35,18 +38,37 @@ const char usage[] =
     "  --no-vsync          the retrace is always now and the timer follows the\n"
     "                      wall clock, so -d measures raw throughput\n"
     "  --data DIR          run in DIR (aircraft, scenery, radio and intro files)\n"
+    "  --joystick N        which host joystick feeds the game port, 0 for the\n"
+    "                      first (default: the first found)\n"
     "  --joystick-axes A,B,C,D\n"
     "                      host joystick axes for game-port axes 0..3, a minus\n"
     "                      sign reverses one (default 0,1,2,3)\n"
+    "  --radio SOURCE      a transmitter on LPT1 (378h): sim for a simulated one,\n"
+    "                      or a parallel port such as /dev/parport0\n"
+    "  --radio-channels N  simulated channels, 1..8 (default 8)\n"
+    "  --radio-frame MS    simulated frame length (default 22.5)\n"
+    "  --radio-separator MS\n"
+    "                      simulated separator pulse (default 0.3)\n"
+    "  --radio-pulse MIN,MAX\n"
+    "                      simulated channel pulse in ms across the stick's\n"
+    "                      travel, separator included (default 1.0,2.0)\n"
+    "  --radio-invert      simulated line of the other polarity\n"
+    "  --radio-glitch N    about one simulated frame in N has a pulse dropped or\n"
+    "                      stretched (default 0: none)\n"
+    "  --record FILE       write a key script of the whole run, keys and sticks\n"
+    "                      with their times; replayed headless it flies the same\n"
     "  --help              show this text\n"
     "\n"
     "Key scripts: a printable key as itself (5 q ,), Esc Enter Space Tab Backspace\n"
     "F1..F10 Up Down Left Right Home End PgUp PgDn Ins Del, KEY*N for N presses at\n"
-    "once, +N to let N video frames (1/60 s) pass. Every flight starts at the\n"
-    "intro screen, so a script's first key chooses the aircraft (1 for the first).\n";
+    "once, +N to let N video frames (1/60 s) pass, @T to go to T seconds since\n"
+    "power-on (e.g. @2.5); joy:AXIS=VALUE moves the game port's stick (AXIS ax ay\n"
+    "bx by, VALUE -1..1), tx:CHANNEL=VALUE the simulated transmitter's (1..8).\n"
+    "Every flight starts at the intro screen, so a script's first key chooses the\n"
+    "aircraft (1 for the first).\n";
 
 // Absolute copies of the file options, which must not follow --data.
-std::string keys_text, screenshot_path, log_path;
+std::string keys_text, screenshot_path, log_path, record_path;
 int screenshot_written = 0;
 int run_failed = 0;
 
@@ -95,6 +117,7 @@ void save_screenshot(void) {
 // failed screenshot or log turns its status into a failure.
 void at_exit(void) {
     save_screenshot();
+    record_close();
     PC_HOST* host = pc_host;
     pc_host = &host_headless;
     host->close();
@@ -113,7 +136,41 @@ const OPTION options[] = {
     {"headless", FLAG},  {"keys", VALUE}, {"keys-file", VALUE}, {"screenshot", VALUE},
     {"log", VALUE},      {"scale", VALUE}, {"fullscreen", FLAG}, {"no-vsync", FLAG},
     {"data", VALUE},     {"joystick-axes", VALUE}, {"help", FLAG},
+    {"joystick", VALUE}, {"record", VALUE}, {"radio", VALUE}, {"radio-channels", VALUE},
+    {"radio-frame", VALUE}, {"radio-separator", VALUE}, {"radio-pulse", VALUE},
+    {"radio-invert", FLAG}, {"radio-glitch", VALUE},
 };
+
+// Milliseconds with up to six decimals, more than 0 and at most 1000, as
+// nanoseconds; the text after them in *end.
+int parse_ms(const char* text, uint64_t* ns, const char** end) {
+    const char* p = text;
+    uint64_t whole = 0, fraction = 0;
+    int digits = 0, decimals = 0;
+    while (*p >= '0' && *p <= '9' && digits < 5) whole = 10 * whole + (uint64_t)(*p++ - '0'), digits++;
+    if (digits == 0) return -1;
+    if (*p == '.') {
+        p++;
+        while (*p >= '0' && *p <= '9' && decimals < 6) fraction = 10 * fraction + (uint64_t)(*p++ - '0'), decimals++;
+        if (decimals == 0) return -1;
+    }
+    for (int k = decimals; k < 6; k++) fraction *= 10;
+    *ns = whole * 1000000 + fraction;
+    *end = p;
+    return *ns > 0 && *ns <= 1000000000 ? 0 : -1;
+}
+
+// A whole number min..max, the whole text.
+int parse_int(const char* text, int min, int max, int* value) {
+    int n = 0, digits = 0;
+    for (const char* p = text; *p; p++, digits++) {
+        if (*p < '0' || *p > '9' || digits >= 7) return -1;
+        n = 10 * n + (*p - '0');
+    }
+    if (digits == 0 || n < min || n > max) return -1;
+    *value = n;
+    return 0;
+}
 
 // "A,B,C,D": four host axis numbers 0..15, each with an optional minus.
 int parse_axes(const char* text, int axis[4], int reversed[4]) {
@@ -137,6 +194,10 @@ int parse_axes(const char* text, int axis[4], int reversed[4]) {
 void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     pc_options = PC_OPTIONS{};
     for (int k = 0; k < 4; k++) pc_options.joy_axis[k] = k;
+    pc_options.joystick = -1;
+    RADIO_SIM sim = radio_sim_defaults();
+    int sim_options = 0;   // radio-* options seen
+    lpt_detach_all();
     const char* keys_file = nullptr;
     int kept = 1;
     for (int i = 1; i < *argc; i++) {
@@ -194,6 +255,36 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         } else if (opt == "--joystick-axes") {
             if (parse_axes(value, pc_options.joy_axis, pc_options.joy_reversed) != 0)
                 fail(2, "--joystick-axes takes four axis numbers like 0,1,-3,2, not", value);
+        } else if (opt == "--joystick") {
+            if (parse_int(value, 0, 15, &pc_options.joystick) != 0)
+                fail(2, "--joystick takes a joystick number from 0 to 15, not", value);
+        } else if (opt == "--record") {
+            pc_options.record = value;
+        } else if (opt == "--radio") {
+            pc_options.radio = value;
+        } else if (opt == "--radio-channels") {
+            sim_options = 1;
+            if (parse_int(value, 1, RADIO_MAX_CHANNELS, &sim.channels) != 0)
+                fail(2, "--radio-channels takes a number from 1 to 8, not", value);
+        } else if (opt == "--radio-frame" || opt == "--radio-separator") {
+            sim_options = 1;
+            const char* end;
+            uint64_t* ns = opt == "--radio-frame" ? &sim.frame_ns : &sim.separator_ns;
+            if (parse_ms(value, ns, &end) != 0 || *end)
+                fail(2, (opt + " takes milliseconds like 22.5 (at most 1000), not").c_str(), value);
+        } else if (opt == "--radio-pulse") {
+            sim_options = 1;
+            const char* end;
+            if (parse_ms(value, &sim.min_ns, &end) != 0 || *end != ',' ||
+                parse_ms(end + 1, &sim.max_ns, &end) != 0 || *end)
+                fail(2, "--radio-pulse takes two lengths in ms like 1.0,2.0, not", value);
+        } else if (opt == "--radio-invert") {
+            sim_options = 1;
+            sim.inverted = 1;
+        } else if (opt == "--radio-glitch") {
+            sim_options = 1;
+            if (parse_int(value, 0, 1000000, &sim.glitch) != 0)
+                fail(2, "--radio-glitch takes a number of frames from 0 to 1000000, not", value);
         } else if (opt == "--help") {
             fputs(usage, stdout);
             exit(0);
@@ -236,6 +327,25 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         log_path = absolute(pc_options.log);
         pc_options.log = log_path.c_str();
     }
+    if (pc_options.record) {
+        record_path = absolute(pc_options.record);
+        pc_options.record = record_path.c_str();
+    }
+    // The transmitter on LPT1.
+    const char* radio = pc_options.radio;
+    int simulated = radio && strcmp(radio, "sim") == 0;
+    if (sim_options && !simulated) fail(2, "the --radio-* options shape a simulated transmitter: give --radio sim", nullptr);
+    if (simulated) {
+        if (const char* why = radio_sim_check(sim)) fail(2, "--radio sim:", why);
+        radio_sim_attach(sim);
+    } else if (radio) {
+        char why[512];
+        if (radio_ppdev_attach(radio, why, sizeof why) != 0) fail(PC_EXIT_FAILED, why, nullptr);
+    }
+    if (pc_options.record && record_open(pc_options.record) != 0) {
+        std::string why = std::string(pc_options.record) + ": " + strerror(errno);
+        fail(PC_EXIT_FAILED, "cannot write the recording", why.c_str());
+    }
     if (pc_options.data_dir && chdir(pc_options.data_dir) != 0) {
         std::string why = std::string(pc_options.data_dir) + ": " + strerror(errno);
         fail(2, "cannot change to the data directory", why.c_str());
@@ -272,6 +382,7 @@ void pc_fail_at_exit(const char* what, const char* path) {
 void pc_request_close(void) {
     if (pc_closing) return;
     pc_closing = 1;
+    record_end();
     save_screenshot();
     PC_HOST* host = pc_host;   // the window goes at once; waits take no time
     pc_host = &host_headless;

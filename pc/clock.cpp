@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "pc/host.h"
+#include "pc/lpt.h"
 #include "pc/pc.h"
 #include "pc/script.h"
 
@@ -36,8 +37,10 @@ void pc_slow_path(void) {
 
     // A window shows the picture and sleeps until the wall clock catches up;
     // under --no-vsync it never sleeps, so the -d timing run measures
-    // throughput. (A deadline more than a step away: the clock was set back.)
-    if (!pc_host->headless && (pc_ns >= pace_due_ns || pace_due_ns - pc_ns > PACE_NS)) {
+    // throughput; nor while a real port is polled, whose loop counts
+    // measure real time. (A deadline more than a step away: the clock was
+    // set back.)
+    if (!pc_host->headless && !pc_measuring && (pc_ns >= pace_due_ns || pace_due_ns - pc_ns > PACE_NS)) {
         pc_host->idle(pc_no_vsync ? 0 : pc_ns);
         pace_due_ns = pc_ns + PACE_NS;
     }
@@ -96,3 +99,5 @@ void delay(unsigned ms) {
         pc_spend(step);
     }
 }
+
+uint64_t pc_time_ns(void) { return pc_ns; }

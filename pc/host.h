@@ -34,6 +34,9 @@ struct PC_OPTIONS {
     // and whether its sense is reversed.
     int joy_axis[4];
     int joy_reversed[4];
+    int joystick;             // --joystick N: which host joystick; -1 the first found
+    const char* record;       // --record FILE: a key script of the run
+    const char* radio;        // --radio SOURCE: "sim" or a ppdev device; null none
 };
 extern PC_OPTIONS pc_options;
 

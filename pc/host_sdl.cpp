@@ -131,7 +131,13 @@ int keypad_key(SDL_Keycode sym) {
     }
 }
 
-void open_first_joystick(void) {
+// The joystick that --joystick names, or the first one found.
+void open_joystick(void) {
+    int wanted = pc_options.joystick;
+    if (wanted >= 0) {
+        if (!stick && wanted < SDL_NumJoysticks()) stick = SDL_JoystickOpen(wanted);
+        return;
+    }
     for (int i = 0; !stick && i < SDL_NumJoysticks(); i++) stick = SDL_JoystickOpen(i);
 }
 
@@ -165,13 +171,13 @@ void handle(const SDL_Event& e) {
             expose_pending = 1;
         break;
     case SDL_JOYDEVICEADDED:
-        if (!stick) stick = SDL_JoystickOpen(e.jdevice.which);
+        open_joystick();
         break;
     case SDL_JOYDEVICEREMOVED:
         if (stick && SDL_JoystickInstanceID(stick) == e.jdevice.which) {
             SDL_JoystickClose(stick);
             stick = nullptr;
-            open_first_joystick();
+            open_joystick();
         }
         break;
     default:
@@ -223,20 +229,29 @@ void sdl_idle(uint64_t until_ns) {
     if (now > until_ns + MAX_LAG_NS) forgiven_ns += now - (until_ns + MAX_LAG_NS);
 }
 
+// The PC waited for the user: its time catches up with the wall clock.
+void catch_up(void) {
+    uint64_t now = pace_clock_ns();
+    if (now > pc_ns) pc_ns = now;
+}
+
 void sdl_wait_input(void) {
+    // Time catches up before input is taken, so that each key arrives at
+    // the emulated time at which the program then reads it (a recording
+    // replays exactly).
+    catch_up();
     take_events();
-    if (!quit_pending) {
+    if (!quit_pending && !key_pending()) {
         if (vga_dirty) render_and_show();
         else if (expose_pending) show();
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, (int)INPUT_WAIT_MS)) {
+        int got = SDL_WaitEventTimeout(&e, (int)INPUT_WAIT_MS);
+        catch_up();
+        if (got) {
             handle(e);
             take_events();
         }
     }
-    // The PC waited for the user: its time catches up with the wall clock.
-    uint64_t now = pace_clock_ns();
-    if (now > pc_ns) pc_ns = now;
     act_on_quit();
 }
 
@@ -299,7 +314,7 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
         SDL_Quit();
         return nullptr;
     }
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) open_first_joystick();
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) open_joystick();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 
     if (scale <= 0) {

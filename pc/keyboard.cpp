@@ -6,6 +6,7 @@
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/pc.h"
+#include "pc/record.h"
 #include "pc/script.h"
 
 namespace {
@@ -27,6 +28,7 @@ void key_push(int key) {
     if ((!plain && !extended) || count == CAPACITY) return;
     ring[(head + count) % CAPACITY] = key;
     count++;
+    record_key(key);
 }
 
 int key_pending(void) {

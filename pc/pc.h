@@ -2,6 +2,7 @@
 // DOS services. Everything here advances the PC's own clock (pc/clock.h);
 // nothing here touches the host directly.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 
 // I/O ports (one ISA bus cycle each). Ports without a device read FFh.
@@ -29,6 +30,10 @@ long dos_clock(void);
 // one comes; function and cursor keys come as 0 followed by the scan code.
 int kbhit(void);
 int getch(void);
+
+// The PC's time since power-on in nanoseconds, read without cost (as the
+// timer chip's count would be): the bound of a polling wait.
+uint64_t pc_time_ns(void);
 
 // Waits ms milliseconds of PC time.
 void delay(unsigned ms);

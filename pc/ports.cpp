@@ -5,6 +5,7 @@
 
 #include "pc/clock.h"
 #include "pc/host.h"
+#include "pc/lpt.h"
 #include "pc/pc.h"
 #include "pc/vga.h"
 
@@ -16,7 +17,7 @@ enum {
     PORT_INPUT_STATUS_1 = 0x3DA,
     PORT_GAME = 0x201,
     STATUS_DISPLAY_ENABLE = 0x01, STATUS_RETRACE = 0x08,
-    BDA_LPT_TABLE = 8, LPT_COUNT = 3,
+    BDA_LPT_TABLE = 8,
     LPT_ACK = 0x40,   // status bit 6: the radio interface's signal line
 };
 
@@ -63,13 +64,13 @@ uint64_t one_shot_ns(int axis) {
 
 void write_game_port(void) {
     int axes[4] = {0, 0, 0, 0};
-    if (!pc_host->joystick(axes)) return;
+    if (!pc_joystick(axes)) return;
     for (int i = 0; i < 4; i++) one_shot_end_ns[i] = pc_ns + one_shot_ns(axes[i]);
 }
 
 unsigned char read_game_port(void) {
     int axes[4];
-    if (!pc_host->joystick(axes)) return 0xFF;
+    if (!pc_joystick(axes)) return 0xFF;
     unsigned char value = 0xF0;   // buttons 1..4 not pressed
     for (int i = 0; i < 4; i++)
         if (pc_ns < one_shot_end_ns[i]) value |= (unsigned char)(1u << i);
@@ -77,15 +78,6 @@ unsigned char read_game_port(void) {
 }
 
 // --- Parallel ports -----------------------------------------------------------
-
-// A parallel port that has something attached: the BIOS table lists it, and
-// its status register shows the source's line on bit 6. No source exists
-// yet; a simulated transmitter will give the line as a function of time.
-struct LPT_SOURCE {
-    unsigned base;                       // 0: no port
-    int (*ack_line)(uint64_t ns);        // level of status bit 6 at time ns
-    unsigned char control;               // last value written to base + 2
-};
 
 LPT_SOURCE lpt[LPT_COUNT];
 
@@ -103,9 +95,18 @@ unsigned char read_lpt(const LPT_SOURCE* p, unsigned port) {
 
 }  // namespace
 
+int pc_measuring = 0;
+void (*pc_port_write_watch)(unsigned port, unsigned char value) = nullptr;
+
 unsigned char inportb(unsigned port) {
+    pc_measuring = 0;
     if (port == PORT_INPUT_STATUS_1) return read_input_status();
     last_status_ns = UINT64_MAX;
+    if (const LPT_SOURCE* p = lpt_at(port))
+        if (p->read_status && port == p->base + 1) {
+            pc_measuring = 1;   // the read itself spends the real time it takes
+            return p->read_status();
+        }
     pc_spend(COST_PORT_NS);
     switch (port) {
     case PORT_SEQ_INDEX: case PORT_SEQ_DATA: case PORT_GC_INDEX: case PORT_GC_DATA:
@@ -119,6 +120,8 @@ unsigned char inportb(unsigned port) {
 }
 
 void outportb(unsigned port, unsigned char value) {
+    pc_measuring = 0;
+    if (pc_port_write_watch) pc_port_write_watch(port, value);
     last_status_ns = UINT64_MAX;
     pc_spend(COST_PORT_NS);
     switch (port) {
@@ -130,7 +133,10 @@ void outportb(unsigned port, unsigned char value) {
         break;
     default:
         if (LPT_SOURCE* p = lpt_at(port))
-            if (port == p->base + 2) p->control = value;
+            if (port == p->base + 2) {
+                p->control = value;
+                if (p->write_control) p->write_control(value);
+            }
         break;
     }
 }
@@ -139,5 +145,23 @@ unsigned bios_peekw(unsigned offset) {
     pc_spend(COST_VMEM_NS);
     if (offset >= BDA_LPT_TABLE && offset < BDA_LPT_TABLE + 2 * LPT_COUNT && (offset & 1) == 0)
         return lpt[(offset - BDA_LPT_TABLE) / 2].base;
+    return 0;
+}
+
+void lpt_attach(int n, unsigned base, const LPT_SOURCE& source) {
+    if (n < 0 || n >= LPT_COUNT) return;
+    lpt[n] = source;
+    lpt[n].base = base;
+    lpt[n].control = 0;
+    if (!lpt[n].ack_line && !lpt[n].read_status) lpt[n].base = 0;
+}
+
+void lpt_detach_all(void) {
+    for (LPT_SOURCE& p : lpt) p = LPT_SOURCE{};
+}
+
+unsigned char lpt_control(unsigned base) {
+    for (const LPT_SOURCE& p : lpt)
+        if (p.base != 0 && p.base == base) return p.control;
     return 0;
 }

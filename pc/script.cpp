@@ -1,31 +1,51 @@
-// Key scripts: parsed once at boot into a table of groups, each typed into
-// the keyboard buffer by the clock's slow path when its retrace comes.
+// Key scripts: parsed once at boot into a table of groups, each delivered
+// by the clock's slow path when its time comes: keys into the keyboard
+// buffer, stick moves to the scripted stick and transmitter.
 #include "pc/script.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <vector>
 
 #include "pc/clock.h"
 #include "pc/keyboard.h"
+#include "pc/record.h"
 
 namespace {
 
 struct GROUP {
-    uint64_t retrace;   // retrace index at which the group is typed
-    size_t first;       // its keys: keys[first .. first + count)
+    uint64_t due_ns;    // emulated time at which the group is delivered
+    size_t first;       // its events: events[first .. first + count)
     size_t count;
 };
 
+enum EVENT_KIND { EVENT_KEY, EVENT_JOY, EVENT_TX };
+struct EVENT {
+    EVENT_KIND kind;
+    int what;    // the key; the game-port axis 0..3; the channel 1..8
+    int axis;    // stick position -32768..32767
+};
+
 std::vector<GROUP> groups;
-std::vector<int> keys;
+std::vector<EVENT> events;
 size_t next_group = 0;
+
+// The scripted sticks, where the events delivered so far left them.
+int joy_used = 0;   // the script moves the game port's stick
+int joy_axes[4];
+int tx_set[SCRIPT_TX_CHANNELS + 1];
+int tx_axes[SCRIPT_TX_CHANNELS + 1];
 
 // The whole script may span at most this many retraces (about 190 days),
 // so that every due time fits in 64-bit nanoseconds.
 const uint64_t MAX_TOTAL_RETRACES = 1000000000;
+const uint64_t NS_PER_S = 1000000000;
+
+const char* const axis_names[4] = {"ax", "ay", "bx", "by"};
 
 // An extended key: DOS reports 0, then the scan code.
 constexpr int ext(int scan) { return KEY_EXTENDED | scan; }
@@ -88,7 +108,98 @@ void copy_for_message(const char* token, size_t length, char* out, size_t size) 
     out[n] = '\0';
 }
 
+// "@S" or "@S.F": seconds with up to nine decimals, as nanoseconds.
+bool parse_time(const char* s, size_t length, uint64_t max_ns, uint64_t* ns) {
+    const char* dot = (const char*)memchr(s, '.', length);
+    size_t whole = dot ? (size_t)(dot - s) : length;
+    uint64_t seconds;
+    if (!parse_count(s, whole, max_ns / NS_PER_S, &seconds)) return false;
+    uint64_t fraction = 0;
+    if (dot) {
+        size_t digits = length - whole - 1;
+        if (digits == 0 || digits > 9 || !parse_count(dot + 1, digits, NS_PER_S, &fraction))
+            return false;
+        for (size_t k = digits; k < 9; k++) fraction *= 10;
+    }
+    uint64_t total = seconds * NS_PER_S + fraction;
+    if (total > max_ns) return false;
+    *ns = total;
+    return true;
+}
+
+// A stick VALUE: a decimal number within -1..1.
+bool parse_value(const char* s, size_t length, int* axis) {
+    char text[40];
+    if (length == 0 || length >= sizeof text) return false;
+    memcpy(text, s, length);
+    text[length] = '\0';
+    for (size_t k = 0; k < length; k++)
+        if (!strchr("0123456789+-.eE", text[k])) return false;   // no nan, inf, hex
+    char* end;
+    double v = strtod(text, &end);
+    if (*end != '\0' || !std::isfinite(v) || v < -1.0 || v > 1.0) return false;
+    *axis = script_axis(v);
+    return true;
+}
+
+// joy:AXIS=VALUE or tx:CHANNEL=VALUE.
+bool parse_stick(const char* tok, size_t len, EVENT* e) {
+    const char* equals = (const char*)memchr(tok, '=', len);
+    if (!equals) return false;
+    size_t at = (size_t)(equals - tok);
+    const char* value = equals + 1;
+    size_t value_length = len - at - 1;
+    if (at == 6 && strncmp(tok, "joy:", 4) == 0) {
+        for (int k = 0; k < 4; k++)
+            if (strncmp(tok + 4, axis_names[k], 2) == 0) {
+                e->kind = EVENT_JOY;
+                e->what = k;
+                return parse_value(value, value_length, &e->axis);
+            }
+        return false;
+    }
+    if (at == 4 && strncmp(tok, "tx:", 3) == 0 && tok[3] >= '1' && tok[3] <= '0' + SCRIPT_TX_CHANNELS) {
+        e->kind = EVENT_TX;
+        e->what = tok[3] - '0';
+        return parse_value(value, value_length, &e->axis);
+    }
+    return false;
+}
+
 }  // namespace
+
+int script_axis(double value) {
+    double position = std::floor((value + 1.0) * 65535.0 / 2.0 + 0.5);
+    if (!(position >= 0.0)) position = 0.0;
+    if (position > 65535.0) position = 65535.0;
+    return (int)position - 32768;
+}
+
+void script_axis_text(int axis, char* out, size_t size) {
+    if (axis < -32768) axis = -32768;
+    if (axis > 32767) axis = 32767;
+    double value = (axis + 32768) * 2.0 / 65535.0 - 1.0;
+    for (int decimals = 0; decimals <= 17; decimals++) {
+        snprintf(out, size, "%.*f", decimals, value);
+        if (script_axis(strtod(out, nullptr)) == axis) return;
+    }
+    snprintf(out, size, "%.17g", value);
+}
+
+int script_key_name(int key, char* out, size_t size) {
+    if (key > 0x20 && key < 0x7F) {
+        snprintf(out, size, "%c", key);
+        return 0;
+    }
+    for (const NAMED_KEY& k : named_keys)
+        if (k.key == key) {
+            snprintf(out, size, "%s", k.name);
+            return 0;
+        }
+    return -1;
+}
+
+const char* script_axis_name(int axis) { return axis >= 0 && axis < 4 ? axis_names[axis] : "?"; }
 
 int script_key(const char* token, size_t length) {
     if (length == 1) {
@@ -102,8 +213,10 @@ int script_key(const char* token, size_t length) {
 
 int script_load(const char* text, size_t length, char* bad, size_t bad_size) {
     std::vector<GROUP> new_groups{GROUP{0, 0, 0}};
-    std::vector<int> new_keys;
-    uint64_t total = 0;
+    std::vector<EVENT> new_events;
+    uint64_t retrace = 0;   // what +N counts from
+    const uint64_t max_ns = pc_retrace_start(MAX_TOTAL_RETRACES);
+    int uses_joy = 0;
     size_t i = 0;
     while (i < length) {
         if (is_space(text[i])) {
@@ -118,17 +231,35 @@ int script_load(const char* text, size_t length, char* bad, size_t bad_size) {
         uint64_t n = 0;
         if (len > 1 && tok[0] == '+') {
             if (!parse_count(tok + 1, len - 1, MAX_TOTAL_RETRACES, &n) ||
-                total + n > MAX_TOTAL_RETRACES) {
+                retrace + n > MAX_TOTAL_RETRACES) {
                 copy_for_message(tok, len, bad, bad_size);
                 return -1;
             }
-            total += n;
-            new_groups.push_back(GROUP{total, new_keys.size(), 0});
+            retrace += n;
+            uint64_t due = pc_retrace_start(retrace);
+            if (due < new_groups.back().due_ns) due = new_groups.back().due_ns;   // "@T +0"
+            new_groups.push_back(GROUP{due, new_events.size(), 0});
             continue;
         }
-        int key = script_key(tok, len);
+        if (len > 1 && tok[0] == '@') {
+            if (!parse_time(tok + 1, len - 1, max_ns, &n) || n < new_groups.back().due_ns) {
+                copy_for_message(tok, len, bad, bad_size);
+                return -1;
+            }
+            retrace = pc_retrace_index(n);
+            new_groups.push_back(GROUP{n, new_events.size(), 0});
+            continue;
+        }
+        EVENT stick;
         uint64_t presses = 1;
-        if (key < 0) {
+        int key = -1;
+        if (len > 3 && memchr(tok, ':', len) && memchr(tok, '=', len)) {
+            if (!parse_stick(tok, len, &stick)) {
+                copy_for_message(tok, len, bad, bad_size);
+                return -1;
+            }
+            if (stick.kind == EVENT_JOY) uses_joy = 1;
+        } else if ((key = script_key(tok, len)) < 0) {
             // KEY*N: the last '*' with digits after it and a key before it.
             const char* star = (const char*)memrchr(tok, '*', len);
             size_t at = star ? (size_t)(star - tok) : 0;
@@ -139,16 +270,21 @@ int script_load(const char* text, size_t length, char* bad, size_t bad_size) {
                 return -1;
             }
         }
-        if (new_keys.size() + presses > SCRIPT_MAX_TOTAL_PRESSES) {
+        if (new_events.size() + presses > SCRIPT_MAX_TOTAL_PRESSES) {
             copy_for_message(tok, len, bad, bad_size);
             return -2;
         }
-        for (uint64_t p = 0; p < presses; p++) new_keys.push_back(key);
+        if (key < 0) new_events.push_back(stick);
+        else
+            for (uint64_t p = 0; p < presses; p++) new_events.push_back(EVENT{EVENT_KEY, key, 0});
         new_groups.back().count += presses;
     }
     groups.swap(new_groups);
-    keys.swap(new_keys);
+    events.swap(new_events);
     next_group = 0;
+    joy_used = uses_joy;
+    for (int& a : joy_axes) a = 0;
+    for (int k = 0; k <= SCRIPT_TX_CHANNELS; k++) tx_set[k] = tx_axes[k] = 0;
     if (bad && bad_size) bad[0] = '\0';
     pc_due_ns = 0;   // let the slow path look at the new script at once
     return 0;
@@ -156,20 +292,51 @@ int script_load(const char* text, size_t length, char* bad, size_t bad_size) {
 
 void script_clear(void) {
     groups.clear();
-    keys.clear();
+    events.clear();
     next_group = 0;
+    joy_used = 0;
+    for (int& a : joy_axes) a = 0;
+    for (int k = 0; k <= SCRIPT_TX_CHANNELS; k++) tx_set[k] = tx_axes[k] = 0;
 }
 
 int script_pending(void) { return next_group < groups.size(); }
 
 uint64_t script_next_due_ns(void) {
     if (next_group >= groups.size()) return UINT64_MAX;
-    return pc_retrace_start(groups[next_group].retrace);
+    return groups[next_group].due_ns;
 }
 
 void script_deliver(uint64_t now_ns) {
-    while (next_group < groups.size() && pc_retrace_start(groups[next_group].retrace) <= now_ns) {
+    while (next_group < groups.size() && groups[next_group].due_ns <= now_ns) {
         const GROUP& g = groups[next_group++];
-        for (size_t k = 0; k < g.count; k++) key_push(keys[g.first + k]);
+        for (size_t k = 0; k < g.count; k++) {
+            const EVENT& e = events[g.first + k];
+            switch (e.kind) {
+            case EVENT_KEY:
+                key_push(e.what);
+                break;
+            case EVENT_JOY:
+                joy_axes[e.what] = e.axis;
+                record_joy(e.what, e.axis);
+                break;
+            case EVENT_TX:
+                tx_set[e.what] = 1;
+                tx_axes[e.what] = e.axis;
+                record_tx(e.what, e.axis);
+                break;
+            }
+        }
     }
+}
+
+int script_joystick(int axes[4]) {
+    if (!joy_used) return 0;
+    for (int k = 0; k < 4; k++) axes[k] = joy_axes[k];
+    return 1;
+}
+
+int script_tx(int channel, int* axis) {
+    if (channel < 1 || channel > SCRIPT_TX_CHANNELS || !tx_set[channel]) return 0;
+    *axis = tx_axes[channel];
+    return 1;
 }

@@ -1,26 +1,35 @@
-// Key scripts (--keys): keys typed at given vertical retraces.
+// Key scripts (--keys): keys typed and sticks moved at given times.
 //
 // Tokens are separated by whitespace. A single printable character is that
 // key (`5`, `q`, `Q`); named keys are Esc, Enter, Space, Tab, Backspace,
 // F1..F10, Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del (names in
-// any case); `KEY*N` types KEY N times at once; `+N` lets N retraces pass.
-// The keys between two `+N` marks form a group, typed when the retrace count
-// since power-on reaches the sum of the `+N` before them.
+// any case); `KEY*N` types KEY N times at once.
+// `joy:AXIS=VALUE` moves the game port's stick (AXIS ax, ay, bx or by, VALUE
+// -1..1); it stays there until moved again, and a script that moves it makes
+// the game port present from the start. `tx:CHANNEL=VALUE` moves the
+// simulated transmitter's stick of channel 1..8 likewise.
+// Time: `+N` lets N retraces pass; `@T` goes to T seconds of emulated time
+// since power-on (up to nine decimals, so any nanosecond), and a later `+N`
+// counts from the last retrace at or before T. Time never goes back.
+// The events between two time marks form a group, typed or moved at once
+// when its time comes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 enum { SCRIPT_MAX_PRESSES = 999 };          // largest N in KEY*N
-// Most key presses a whole script may hold once KEY*N is counted out: an
-// hour of a key every frame is 216,000, so this leaves room for any
-// recorded flight while no script can take more than a few tens of MiB.
+// Most events (key presses once KEY*N is counted out, and stick moves) a
+// whole script may hold: an hour of a key every frame is 216,000, so this
+// leaves room for any recorded flight while no script can take more than a
+// few tens of MiB.
 enum { SCRIPT_MAX_TOTAL_PRESSES = 4000000 };
 enum : uint64_t { SCRIPT_MAX_WAIT = 100000000 };   // largest N in +N
+enum { SCRIPT_TX_CHANNELS = 8 };
 
 // Replaces the script with `text` (length bytes; NUL bytes are not
 // whitespace). Returns 0, or -1 for a bad token, which is then copied into
 // bad (printable, shortened, NUL-terminated) and the old script is kept;
-// -2 when the script holds more than SCRIPT_MAX_TOTAL_PRESSES presses
+// -2 when the script holds more than SCRIPT_MAX_TOTAL_PRESSES events
 // (bad then names the token that went over).
 int script_load(const char* text, size_t length, char* bad, size_t bad_size);
 void script_clear(void);
@@ -28,6 +37,24 @@ void script_clear(void);
 // The key a single token names, or -1 (no `*N`, no `+N`).
 int script_key(const char* token, size_t length);
 
-int script_pending(void);            // groups not yet typed (empty ones too)
+int script_pending(void);            // groups not yet delivered (empty ones too)
 uint64_t script_next_due_ns(void);   // when the next group is due; UINT64_MAX if none
-void script_deliver(uint64_t now_ns);  // types every group due by now_ns
+void script_deliver(uint64_t now_ns);  // delivers every group due by now_ns
+
+// The scripted stick: 1 when the script moves it (axes then hold where it
+// is now, centred until first moved), else 0.
+int script_joystick(int axes[4]);
+// The transmitter stick of channel 1..8: 1 when the script has moved it
+// (axis then holds where it is), else 0.
+int script_tx(int channel, int* axis);
+
+// Stick positions: a VALUE -1..1 as a host axis -32768..32767, and back as
+// the shortest decimal text that gives the same axis (out: 24 chars).
+int script_axis(double value);
+void script_axis_text(int axis, char* out, size_t size);
+
+// The token that types `key` (out: at least 16 chars); -1 if none does.
+int script_key_name(int key, char* out, size_t size);
+
+// The name of game-port axis 0..3 in joy: tokens.
+const char* script_axis_name(int axis);

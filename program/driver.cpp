@@ -20,7 +20,7 @@
 #include "scenery/back.h"
 #include "video/graph.h"
 
-enum { GAME_PORT = 0x201, KEY_ESC = 27 };
+enum { KEY_ESC = 27 };
 
 static int is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -76,6 +76,11 @@ void read_configuration(const char* temp2, char* line) {
     read_par(temp2, line);
     derive_rates();
     derive_channels();
+    // Every conversion of the transmitter divides by the centre count: one
+    // of 0 or less (from the launch command, or the swap's rudder centre)
+    // cannot be used, and the flight steers as if no radio were there.
+    radio_unusable = rcsticks && nominal <= 0;
+    if (radio_unusable) rcsticks = 0;
     store_aircraft_colours();
     setmypal(mypal);
     writemode(3);
@@ -85,7 +90,7 @@ void read_configuration(const char* temp2, char* line) {
 void joystick_test(void) {
     // Read once without starting the one-shots: both stick axes at 0 means
     // a joystick is there.
-    if ((inportb(GAME_PORT) & 3) == 0) {
+    if (input::game_port_answers()) {
         iiface = 1;
         nojoy = 0;
         jrudder = 1;
@@ -96,8 +101,9 @@ void joystick_test(void) {
         input_setup();
     }
     // Without a radio part the transmitter of an earlier flight is gone:
-    // sampling it would wait for a signal that is not there.
-    if (!rcsticks && iiface == 2) {
+    // sampling it would wait for a signal that is not there. A joystick of
+    // an earlier flight that is gone would read as full deflection.
+    else if ((!rcsticks && iiface == 2) || iiface == 1) {
         iiface = 0;
         input_setup();
     }
@@ -190,6 +196,7 @@ int ground_contact(void) {
 
 void flight_loop(void) {
     telemetry_new_flight();
+    input::radio_restart();
     while (!keys()) {
         if (chase_mode) copy_pos_point();
         STEP_INPUTS inputs;
@@ -208,7 +215,11 @@ static void print_matrix(double m[3][3]) {
 void print_report(int dflag, int frame_count, const char* err) {
     dos_printf("\nJoystick %s found", nojoy ? "not" : "");
     dos_printf("\nRadio interface %s found", rcsticks ? "" : "not");
+    if (radio_unusable)
+        dos_printf("\nRadio centre count %d cannot be used: the transmitter was not used", nominal);
     if (jitter) dos_printf("\nRadio signal has jitter, did you shutdown to DOS ?");
+    if (radio_lost) dos_printf("\nRadio signal was lost: the sticks were centred and the throttle closed");
+    radio_lost = 0;
     if (dflag) {
         dos_printf("\n%d pictures in 3 sec.  Frame rate is  %4.2lf/sec ", frame_count, frames);
         dos_printf("\nspeed is %lf (if rate >= 60 frames/sec)", speed * 60.0);

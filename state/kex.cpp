@@ -55,6 +55,8 @@ int nominal = 0, enominal = 0, rnominal = 0;
 int invert = 0;
 int status = 0, control = 0;
 int jitter = 0;
+int radio_lost = 0;
+int radio_unusable = 0;
 
 int mypal[16] = {3, 3, 38, 44, 16, 0, 38, 44, 2, 56, 38, 44, 63, 63, 38, 44};
 const char* message[6] = {

@@ -86,6 +86,8 @@ extern int nominal, enominal, rnominal;
 extern int invert;
 extern int status, control;
 extern int jitter;
+extern int radio_lost;      // the transmitter's signal was lost in this flight (failsafe)
+extern int radio_unusable;  // this flight's centre count was 0 or less: no transmitter
 
 // Palette (index = 4 x scenery value + aircraft value) and the notice table
 // printed after each flight (ends at its first empty entry).

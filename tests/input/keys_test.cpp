@@ -142,22 +142,26 @@ TEST_F(Keys, RateKeysStepByATenthOfTheCurrentRate) {
 
 TEST_F(Keys, DeviceKeysSelectOnlyWhatWasFoundAndItsRates) {
     struct Case {
-        int key, nojoy, rcsticks;
+        int key, nojoy, rcsticks, stick_plugged;
         int iiface;
         double aspeed, espeed, rspeed;
     } cases[] = {
-        {'j', 1, 0, 0, 0, 0, 0}, {'j', 0, 0, 1, 1, 2, 3}, {'l', 1, 0, 0, 0, 0, 0},
-        {'l', 1, 2, 2, 4, 5, 6}, {'k', 0, 2, 0, 0, 0, 0},
+        {'j', 1, 0, 1, 0, 0, 0, 0}, {'j', 0, 0, 1, 1, 1, 2, 3}, {'l', 1, 0, 0, 0, 0, 0, 0},
+        {'l', 1, 2, 0, 2, 4, 5, 6}, {'k', 0, 2, 1, 0, 0, 0, 0},
+        // A joystick found earlier and unplugged since: 'j' gives the keyboard.
+        {'j', 0, 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         SetUp();
+        test_pc::joystick_present = c.stick_plugged;
+        delay(2);   // any one-shot started earlier has ended
         iiface = 7;
         nojoy = c.nojoy;
         rcsticks = c.rcsticks;
         type(c.key);
         keys();
         SCOPED_TRACE(testing::Message() << (char)c.key << " nojoy " << c.nojoy << " rcsticks "
-                                        << c.rcsticks);
+                                        << c.rcsticks << " plugged " << c.stick_plugged);
         EXPECT_EQ(iiface, c.iiface);
         EXPECT_EQ(aspeed, c.aspeed);
         EXPECT_EQ(espeed, c.espeed);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "pc/clock.h"
 #include "pc/pc.h"
 #include "state/kex.h"
@@ -62,14 +64,196 @@ TEST_F(Sync, KeyboardReadsNothingAndWaitsForTheRetrace) {
     EXPECT_EQ(pc_retrace_index(pc_ns), pc_retrace_index(now));
 }
 
-TEST_F(Sync, TransmitterForNowKeepsTheSticksAndWaitsForTheRetrace) {
-    iiface = 2;
-    ajoy = 9;
-    thrust = 0.75;
+// The transmitter on LPT1 as the flight sets it up: centre count 100,
+// the default channel order and factors.
+class SyncTransmitter : public Sync {
+protected:
+    void SetUp() override {
+        Sync::SetUp();
+        test_pc::attach_line(0, 0x378);
+        iiface = 2;
+        status = 0x379;
+        invert = 0;
+        nominal = enominal = rnominal = 100;
+        av = 1, ev = 2, tv = 3, rv = 4;
+        rav = 1.0, rev = -1.0, rtv = 1.0, rrv = -1.0;
+        jitter = 0;
+        input::radio_restart();
+    }
+    test_pc::LINE& line = test_pc::line;
+};
+
+TEST_F(SyncTransmitter, AFrameGapIsLongerThanTwiceTheCentreAndTheFourChannelsFollowIt) {
+    // 200 (exactly twice) is a channel; 201 is the gap.
+    line.periods({200, 130, 90, 201, 120, 80, 150, 60, 100});
     input::sync();
-    EXPECT_EQ(ajoy, 9);
-    EXPECT_EQ(thrust, 0.75);
-    EXPECT_TRUE(at_retrace());
+    EXPECT_EQ(ajoy, 20);
+    EXPECT_EQ(ejoy, 20);                                   // (80 - 100) x -1
+    EXPECT_DOUBLE_EQ(thrust, (50 / 100.0 + 0.3333) * 0.5 * 15);
+    EXPECT_EQ(rudder, 40);                                 // (60 - 100) x -1
+    EXPECT_EQ(jitter, 0);
+    EXPECT_FALSE(at_retrace());   // the transmitter paces the frame: no retrace wait
+}
+
+TEST_F(SyncTransmitter, ACentredStickReadsZeroAndTheThrottleHalfOpen) {
+    line.periods({500, 100, 100, 100, 100});
+    input::sync();
+    EXPECT_EQ(ajoy, 0);
+    EXPECT_EQ(ejoy, 0);
+    EXPECT_EQ(rudder, 0);
+    EXPECT_DOUBLE_EQ(thrust, 0.3333 * 0.5 * 15);
+}
+
+TEST_F(SyncTransmitter, TheChannelsAreReadInTheOrderRadioCfgGivesWithTheirOwnCentres) {
+    av = 2, ev = 4, tv = 1, rv = 3;
+    rav = 0.5, rev = 2.0, rtv = -1.0, rrv = 1.0;
+    enominal = 90;
+    rnominal = 110;
+    line.periods({300, 150, 121, 97, 80});
+    input::sync();
+    EXPECT_EQ(ajoy, 10);     // (121 - 100) x 0.5 = 10.5, truncated
+    EXPECT_EQ(ejoy, -20);    // (80 - 90) x 2
+    EXPECT_EQ(rudder, -13);  // (97 - 110) x 1
+    EXPECT_DOUBLE_EQ(thrust, (-50 / 100.0 + 0.3333) * 0.5 * 15);
+}
+
+TEST_F(SyncTransmitter, TheRangeTestKeepsItsBoundsAndReadsAnythingBeyondAsTheCentre) {
+    struct Case {
+        int width;
+        bool jitter;
+        int ajoy;
+    } cases[] = {
+        {25, false, -75}, {400, false, 300},   // nominal / 4 and 4 x nominal pass
+        {24, true, 0},    {401, true, 0},      // one beyond: jitter, read as nominal
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        line.periods({250, c.width, 100, 100, 100});
+        input::sync();
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(jitter, c.jitter ? 1 : 0);
+        EXPECT_EQ(ajoy, c.ajoy);
+        EXPECT_EQ(ejoy, 0);
+    }
+    // A centre count not divisible by four: 101 >> 2 = 25 still passes.
+    SetUp();
+    nominal = 101;
+    line.periods({250, 25, 101, 101, 101});
+    input::sync();
+    EXPECT_EQ(jitter, 0);
+    EXPECT_EQ(ajoy, -76);
+}
+
+TEST_F(SyncTransmitter, CountHighWithItsFlagSetNeverTouchesJitter) {
+    for (int width : {0, 1, 24, 401, 40000}) {
+        SetUp();
+        line.periods({width});
+        EXPECT_EQ(input::count_high(1), width);
+        EXPECT_EQ(jitter, 0) << width;
+    }
+    SetUp();
+    line.periods({401});
+    EXPECT_EQ(input::count_high(0), 100);
+    EXPECT_EQ(jitter, 1);
+}
+
+TEST_F(SyncTransmitter, TheOtherPolarityMeasuresTheLowPeriods) {
+    invert = 64;
+    for (auto& run : line.runs) run.first ^= 1;
+    line.add(1, 1);
+    line.add(0, 301);   // the gap, low
+    for (int c : {130, 90, 100, 100}) line.add(1, 1), line.add(0, c + 1);
+    line.add(1, 1);
+    input::sync();
+    EXPECT_EQ(ajoy, 30);
+    EXPECT_EQ(ejoy, 10);
+}
+
+TEST_F(SyncTransmitter, WithoutAGapInTenPeriodsNothingChangesAndNoRetraceIsAwaited) {
+    ajoy = 7, ejoy = 8, rudder = 9;
+    thrust = 0.125;
+    // Ten channel periods, then a gap that the search no longer reads.
+    line.periods({100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 900, 150, 150, 150, 150});
+    uint64_t start = pc_ns;
+    input::sync();
+    EXPECT_EQ(ajoy, 7);
+    EXPECT_EQ(ejoy, 8);
+    EXPECT_EQ(rudder, 9);
+    EXPECT_EQ(thrust, 0.125);
+    EXPECT_EQ(jitter, 0);
+    EXPECT_FALSE(at_retrace());
+    EXPECT_LT(pc_ns - start, 2000000u);   // the ten periods, about 1 ms
+    // The next frame finds the gap that follows.
+    input::sync();
+    EXPECT_EQ(ajoy, 50);
+}
+
+TEST_F(SyncTransmitter, ASignalThatStopsNeverHangsAndAfterHalfASecondTheFailsafeActs) {
+    for (int stuck_level : {0, 1}) {   // no pulses, or the line held active
+        SetUp();
+        line.periods({300, 150, 50, 130, 80});
+        line.add(stuck_level, 1);
+        input::sync();
+        ASSERT_EQ(ajoy, 50);
+        ASSERT_EQ(radio_lost, 0);
+        int frames = 0;
+        uint64_t start = pc_ns;
+        // Each frame gives up after a bounded wait and then paces itself by
+        // the retrace; the sticks keep their values for a while.
+        while (pc_ns - start < input::RADIO_FAILSAFE_NS - 100000000) {
+            uint64_t before = pc_ns;
+            input::sync();
+            frames++;
+            EXPECT_TRUE(at_retrace());
+            EXPECT_LE(pc_ns - before, input::RADIO_WAIT_NS + 17000000);
+            EXPECT_EQ(ajoy, 50);
+            EXPECT_EQ(radio_lost, 0);
+        }
+        EXPECT_GT(frames, 3);
+        while (pc_ns - start < input::RADIO_FAILSAFE_NS + 100000000) input::sync();
+        SCOPED_TRACE(stuck_level);
+        EXPECT_EQ(radio_lost, 1);
+        EXPECT_EQ(ajoy, 0);
+        EXPECT_EQ(ejoy, 0);
+        EXPECT_EQ(rudder, 0);
+        EXPECT_EQ(thrust, 0.0);
+        EXPECT_EQ(jitter, 0);
+        // The signal comes back: the sticks follow it again.
+        line.runs.clear();
+        line.run = 0;
+        line.used = 0;
+        line.periods({300, 140, 100, 100, 100});
+        input::sync();
+        EXPECT_EQ(ajoy, 40);
+    }
+}
+
+TEST_F(SyncTransmitter, CentreCountsFromFilesNeverOverflowTheArithmetic) {
+    // enominal and rnominal come from radio.cfg's ratios: anything an int holds.
+    enominal = INT_MIN + 5;
+    rnominal = INT_MAX - 5;
+    line.periods({300, 100, 100, 100, 100});
+    input::sync();
+    EXPECT_EQ(ejoy, INT_MIN);   // about 2^31 x -1: saturated, not wrapped
+    EXPECT_EQ(rudder, INT_MAX - 105);   // (100 - (2^31 - 6)) x -1
+    // A huge centre: no period is twice as long.
+    SetUp();
+    ajoy = 7;
+    nominal = INT_MAX;
+    line.periods({300, 100, 100, 100, 100});
+    input::sync();
+    EXPECT_EQ(ajoy, 7);   // no gap found: nothing new
+    EXPECT_EQ(jitter, 0);
+    // A centre count of 0 or less measures nothing, and divides by nothing.
+    for (int centre : {0, -100}) {
+        SetUp();
+        nominal = centre;
+        ajoy = 7;
+        line.periods({300, 100, 100, 100, 100});
+        input::sync();
+        EXPECT_EQ(ajoy, 7);
+        EXPECT_TRUE(at_retrace());
+    }
 }
 
 class SyncJoystick : public Sync {
@@ -160,6 +344,24 @@ TEST_F(SyncJoystick, RudderAxisAndTheSwapOfAileronAndRudder) {
         EXPECT_EQ(ajoy, 0);
         EXPECT_EQ(rudder, -(j.ax - ajoycal));
     }
+}
+
+TEST_F(SyncJoystick, AStickUnpluggedInFlightGivesTheKeyboardNotFullDeflection) {
+    JOY centre = sample(0, 0, 0, 0);
+    ajoycal = centre.ax;
+    ejoycal = centre.ay;
+    ajoyspeed = 0.25;
+    aspeed = 0.25;
+    sample(10000, 0, 0, 0);
+    int ajoy_before = ajoy;
+    test_pc::joystick_present = 0;
+    uint64_t retrace = next_retrace();
+    input::sync();
+    EXPECT_EQ(iiface, 0);
+    EXPECT_EQ(aspeed, 0.0);
+    EXPECT_EQ(ajoy, ajoy_before);
+    EXPECT_EQ(joy.ax, 0);
+    EXPECT_EQ(pc_retrace_index(pc_ns), pc_retrace_index(retrace));   // one frame, not two
 }
 
 TEST_F(SyncJoystick, ARetraceSeenDuringTheReadingEndsTheFrameWithoutAnotherWait) {

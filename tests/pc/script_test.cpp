@@ -177,6 +177,98 @@ TEST_F(Script, AnyBytesParseOrFailCleanly) {
 }
 
 // pc_boot ends the process on errors and --help; each case runs in a child.
+TEST_F(Script, SticksMoveWhenTheirGroupComesAndStayThere) {
+    int axes[4];
+    EXPECT_EQ(script_joystick(axes), 0);   // no joy: token, no scripted stick
+    ASSERT_EQ(load("joy:ax=0.5 joy:by=-1 tx:3=1 +2 joy:ax=0 tx:8=-0.25 tx:3=0"), 0);
+    // A script that moves the stick has it from the start, centred.
+    ASSERT_EQ(script_joystick(axes), 1);
+    for (int a : axes) EXPECT_EQ(a, 0);
+    int axis;
+    EXPECT_EQ(script_tx(3, &axis), 0);
+    run_to(1);
+    script_joystick(axes);
+    EXPECT_EQ(axes[0], script_axis(0.5));
+    EXPECT_EQ(axes[1], 0);
+    EXPECT_EQ(axes[3], -32768);
+    ASSERT_EQ(script_tx(3, &axis), 1);
+    EXPECT_EQ(axis, 32767);
+    run_to(pc_retrace_start(2) - 1);
+    script_joystick(axes);
+    EXPECT_EQ(axes[0], script_axis(0.5));   // still there
+    run_to(pc_retrace_start(2));
+    script_joystick(axes);
+    EXPECT_EQ(axes[0], 0);
+    EXPECT_EQ(axes[3], -32768);
+    EXPECT_EQ(script_tx(8, &axis), 1);
+    EXPECT_EQ(axis, script_axis(-0.25));
+    EXPECT_EQ(script_tx(3, &axis), 1);
+    EXPECT_EQ(axis, 0);
+    EXPECT_EQ(script_tx(0, &axis), 0);
+    EXPECT_EQ(script_tx(9, &axis), 0);
+}
+
+TEST_F(Script, AxisValuesAndTheirTextReadBackExactly) {
+    EXPECT_EQ(script_axis(-1.0), -32768);
+    EXPECT_EQ(script_axis(0.0), 0);
+    EXPECT_EQ(script_axis(1.0), 32767);
+    char text[40];
+    for (int axis = -32768; axis <= 32767; axis++) {
+        script_axis_text(axis, text, sizeof text);
+        ASSERT_EQ(script_axis(strtod(text, nullptr)), axis) << text;
+        ASSERT_LE(strlen(text), 8u) << text;
+    }
+    script_axis_text(0, text, sizeof text);
+    EXPECT_STREQ(text, "0");
+    script_axis_text(-32768, text, sizeof text);
+    EXPECT_STREQ(text, "-1");
+}
+
+TEST_F(Script, TimeMarksGoToAnExactNanosecondAndPlusCountsOnFromThere) {
+    ASSERT_EQ(load("a @1.000000001 b @1.5 c +1 d @2 +0 e"), 0);
+    run_to(1000000000);
+    EXPECT_EQ(typed(), std::vector<int>{'a'});
+    run_to(1000000001);
+    EXPECT_EQ(typed(), std::vector<int>{'b'});
+    run_to(1500000000);
+    EXPECT_EQ(typed(), std::vector<int>{'c'});
+    // 1.5 s is within retrace 90 (which began at 1.5 s exactly): +1 is retrace 91.
+    run_to(pc_retrace_start(91) - 1);
+    EXPECT_TRUE(typed().empty());
+    run_to(pc_retrace_start(91));
+    EXPECT_EQ(typed(), std::vector<int>{'d'});
+    // "+0" after @2 stays at 2 s, never before it.
+    run_to(2000000000);
+    EXPECT_EQ(typed(), std::vector<int>{'e'});
+    EXPECT_EQ(script_pending(), 0);
+}
+
+TEST_F(Script, BadTimesAndSticksAreReported) {
+    const char* bad[] = {
+        "@x", "@1.", "@1.0000000001", "@-1", "@1e3", "+10 @0.1",   // back in time
+        "@99999999999999", "joy:ax=1.5", "joy:ax=-1.01", "joy:az=0", "joy:ax=", "joy:ax=nan",
+        "joy:ax=inf", "joy:ax=0x1", "joy:ax0.5", "tx:0=0", "tx:9=0", "tx:1=2", "tx:12=0",
+        "tx:a=0", "joy:ax=0.5*3", "jo:ax=0",
+    };
+    for (const char* token : bad) {
+        std::string message;
+        EXPECT_EQ(load(std::string("1 ") + token, &message), -1) << token;
+        EXPECT_FALSE(message.empty()) << token;
+    }
+    EXPECT_EQ(load("@0 @0 joy:ax=+1 joy:ay=-0 tx:1=1e-3 : = @ + @3.25"), 0);   // @ and + alone are keys
+}
+
+TEST_F(Script, StickMovesCountTowardTheBoundOnEvents) {
+    std::string text;
+    text.reserve(SCRIPT_MAX_TOTAL_PRESSES * 9u);
+    for (int k = 0; k < SCRIPT_MAX_TOTAL_PRESSES; k++) text += "tx:1=0 ";
+    EXPECT_EQ(load(text), 0);
+    text += "joy:ax=1";
+    std::string message;
+    EXPECT_EQ(load(text, &message), -2);
+    EXPECT_EQ(message, "joy:ax=1");
+}
+
 using HostOptions = Script;
 
 int boot_and_check(std::vector<std::string> args, const std::vector<std::string>& want_left) {
@@ -207,6 +299,31 @@ TEST_F(HostOptions, AreTakenOutAndTheProgramsArgumentsStayInOrder) {
                      pc_options.joy_axis[1] != 1 || pc_options.joy_axis[2] != 2 ||
                      pc_options.joy_axis[3] != 3 || pc_options.joy_reversed[3] != 0),
                 ::testing::ExitedWithCode(0), "");
+    // The recording is named relative to where kex started, and created.
+    char scratch[] = "/tmp/kex_record_XXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    std::string where = std::string(scratch) + "/r.keys";
+    EXPECT_EXIT(
+        {
+            if (chdir(scratch) != 0) exit(3);
+            exit(boot_and_check({"kex", "--headless", "--joystick", "2", "--record", "r.keys"},
+                                {"kex"}) ||
+                 pc_options.joystick != 2 || !pc_options.record || where != pc_options.record);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(access(where.c_str(), F_OK), 0);
+    unlink(where.c_str());
+    rmdir(scratch);
+    EXPECT_EXIT(exit(boot_and_check({"kex", "--headless"}, {"kex"}) || pc_options.joystick != -1 ||
+                     pc_options.radio || bios_peekw(8) != 0),
+                ::testing::ExitedWithCode(0), "");
+    // The simulated transmitter sits on LPT1 at 378h; LPT2 and LPT3 stay empty.
+    EXPECT_EXIT(exit(boot_and_check({"kex", "--headless", "--radio", "sim", "--radio-frame=20",
+                                     "--radio-pulse", "0.9,2.1", "--radio-invert",
+                                     "--radio-channels", "4", "--radio-glitch", "7"},
+                                    {"kex"}) ||
+                     bios_peekw(8) != 0x378 || bios_peekw(10) != 0 || bios_peekw(12) != 0),
+                ::testing::ExitedWithCode(0), "");
     // An empty script is allowed: it has no keys, so the run ends at the first key read.
     EXPECT_EXIT(exit(boot_and_check({"kex", "--headless", "--keys", ""}, {"kex"}) || !script_pending()),
                 ::testing::ExitedWithCode(0), "");
@@ -232,6 +349,21 @@ TEST_F(HostOptions, MistakesAreNamedAndExitWithStatusTwo) {
         {{"kex", "--headless", "--joystick-axes", "0,1,2,16"}, "0,1,2,16"},
         {{"kex", "--headless", "--joystick-axes", "0,1,-,2"}, "0,1,-,2"},
         {{"kex", "--headless", "--joystick-axes", "x,1,2,3"}, "x,1,2,3"},
+        {{"kex", "--headless", "--joystick", "16"}, "16"},
+        {{"kex", "--headless", "--joystick", "-1"}, "-1"},
+        {{"kex", "--headless", "--radio-channels", "4"}, "give --radio sim"},
+        {{"kex", "--headless", "--radio", "sim", "--radio-channels", "9"}, "9"},
+        {{"kex", "--headless", "--radio", "sim", "--radio-channels", "0"}, "0"},
+        {{"kex", "--headless", "--radio", "sim", "--radio-frame", "22,5"}, "22,5"},
+        {{"kex", "--headless", "--radio", "sim", "--radio-frame", "0"}, "--radio-frame"},
+        {{"kex", "--headless", "--radio", "sim", "--radio-frame", "10"}, "frame must be longer"},
+        {{"kex", "--headless", "--radio", "sim", "--radio-separator", "1.0"}, "separator"},
+        {{"kex", "--headless", "--radio", "sim", "--radio-pulse", "2.0,1.0"}, "longest pulse"},
+        {{"kex", "--headless", "--radio", "sim", "--radio-pulse", "1.0"}, "1.0"},
+        {{"kex", "--headless", "--radio", "sim", "--radio-pulse", "1.0,2.0,3.0"}, "1.0,2.0,3.0"},
+        {{"kex", "--headless", "--radio", "sim", "--radio-glitch", "-3"}, "-3"},
+        {{"kex", "--headless", "--radio", "sim", "--radio-invert=1"}, "--radio-invert"},
+        {{"kex", "--headless", "--keys", "1 joy:ax=2"}, "joy:ax=2"},
     };
     for (const Case& c : cases)
         EXPECT_EXIT(boot_and_check(c.args, {}), ::testing::ExitedWithCode(2), c.message)
@@ -246,8 +378,10 @@ TEST_F(HostOptions, HelpListsEveryOption) {
         },
         ::testing::ExitedWithCode(0),
         "--headless(.|\n)*--keys SCRIPT(.|\n)*--keys-file(.|\n)*--screenshot(.|\n)*--log(.|\n)*"
-        "--scale(.|\n)*--fullscreen(.|\n)*--no-vsync(.|\n)*--data(.|\n)*--joystick-axes(.|\n)*"
-        "--help");
+        "--scale(.|\n)*--fullscreen(.|\n)*--no-vsync(.|\n)*--data(.|\n)*--joystick N(.|\n)*"
+        "--joystick-axes(.|\n)*--radio SOURCE(.|\n)*--radio-channels(.|\n)*--radio-frame(.|\n)*"
+        "--radio-separator(.|\n)*--radio-pulse(.|\n)*--radio-invert(.|\n)*--radio-glitch(.|\n)*"
+        "--record FILE(.|\n)*--help(.|\n)*@T(.|\n)*joy:AXIS=VALUE(.|\n)*tx:CHANNEL=VALUE");
 }
 
 }  // namespace

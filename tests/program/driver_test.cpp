@@ -288,10 +288,10 @@ TEST_F(JoystickTest, AJoystickSelectsItselfAndIsCalibratedAtItsCentre) {
     EXPECT_DOUBLE_EQ(rspeed, 64.0 * 0.004 / rjoycal);
 }
 
-TEST_F(JoystickTest, WithoutAJoystickTheDeviceStaysUnlessItWasALostTransmitter) {
+TEST_F(JoystickTest, WithoutAJoystickALostTransmitterOrJoystickGivesTheKeyboard) {
     struct Case {
         int iiface, rcsticks, after;
-    } cases[] = {{0, 0, 0}, {1, 0, 1}, {2, 2, 2}, {2, 0, 0}};
+    } cases[] = {{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {2, 2, 2}, {2, 0, 0}};
     for (const Case& c : cases) {
         iiface = c.iiface;
         rcsticks = c.rcsticks;
@@ -300,8 +300,77 @@ TEST_F(JoystickTest, WithoutAJoystickTheDeviceStaysUnlessItWasALostTransmitter) 
         SCOPED_TRACE(testing::Message() << c.iiface << " " << c.rcsticks);
         EXPECT_EQ(iiface, c.after);
         EXPECT_EQ(nojoy, 1);
-        EXPECT_EQ(aspeed, c.iiface == 2 && c.after == 0 ? 0.0 : 0.5);
+        EXPECT_EQ(aspeed, c.iiface != c.after ? 0.0 : 0.5);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The transmitter's centre count after the set-up: one of 0 or less
+// cannot be divided by, so the flight has no transmitter and says why.
+class RadioCentre : public test_pc::ScratchDir {
+protected:
+    void TearDown() override {
+        rcsticks = 0;
+        radio_unusable = 0;
+        radio_lost = 0;
+        nominal = 0;
+        swap = 0;
+        ScratchDir::TearDown();
+    }
+    std::string report(void) {
+        testing::internal::CaptureStdout();
+        print_report(0, 0, "");
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(RadioCentre, ACentreOfZeroOrLessLeavesTheFlightWithoutTransmitter) {
+    struct Case {
+        const char* command;
+        const char* radio_cfg;   // null: none
+        const char* par;
+        bool usable;
+    } cases[] = {
+        {"kex bipe -t 888 0 150", nullptr, "", true},
+        {"kex bipe -t 888 0 0", nullptr, "", false},
+        {"kex bipe -t 888 64 -20", nullptr, "", false},
+        // The swap gives the aileron the rudder's centre, which a zero
+        // rudder width in radio.cfg makes 0.
+        {"kex bipe -t 888 0 150", "1 2 3 4\n1 -1 1 -1\n42 42 42 0\n",
+         "1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n1\n26 2c\n0\n0\n1\n", false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        if (c.radio_cfg) write_file("radio.cfg", c.radio_cfg);
+        write_file("bipe.par", c.par);
+        swap = 0;
+        char name[AIRCRAFT_NAME_SIZE], line[TEXT_SIZE];
+        parse_command(c.command, name);
+        ASSERT_EQ(rcsticks, 2);
+        read_configuration("bipe.par", line);
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(rcsticks, c.usable ? 2 : 0);
+        EXPECT_EQ(radio_unusable, c.usable ? 0 : 1);
+        // A transmitter of an earlier flight is not kept either.
+        iiface = 2;
+        joystick_test();
+        EXPECT_EQ(iiface, c.usable ? 2 : 0);
+        std::string text = report();
+        EXPECT_EQ(text.find("cannot be used") == std::string::npos, c.usable) << text;
+        if (!c.usable) {
+            EXPECT_NE(text.find("Radio interface not found"), std::string::npos);
+        }
+    }
+}
+
+TEST_F(RadioCentre, ALostSignalIsReportedOnceAfterItsFlight) {
+    radio_lost = 1;
+    std::string text = report();
+    EXPECT_NE(text.find("\nRadio signal was lost"), std::string::npos) << text;
+    EXPECT_EQ(report().find("lost"), std::string::npos);   // the next report, of a failed load
 }
 
 }  // namespace

@@ -449,3 +449,159 @@ TEST_F(Session, AScreenshotOrLogThatCannotBeWrittenFailsTheRun) {
 }
 
 }  // namespace
+
+// Sticks: a scripted joystick on the game port, the simulated transmitter
+// on LPT1, and recorded flights.
+namespace {
+
+double mean_retraces_per_frame(const Telemetry& t, size_t from, size_t to) {
+    return (t.at(to, "retrace") - t.at(from, "retrace")) / double(to - from);
+}
+
+// First row at or after `from` where the column differs from 0.
+size_t first_nonzero(const Telemetry& t, const char* name, size_t from = 0) {
+    for (size_t r = from; r < t.rows.size(); r++)
+        if (t.at(r, name) != 0) return r;
+    return t.rows.size();
+}
+
+TEST_F(Session, AScriptedJoystickFliesTheAircraftThroughTheGamePort) {
+    RunResult r = run(own_data(),
+                      "1 joy:ax=0 +30 t joy:by=1 +60 joy:by=-1 +30 joy:by=0.3 +30 joy:by=1 +90 "
+                      "joy:ay=0.1 +40 joy:ay=0 joy:ax=0.15 +60 joy:ax=-0.1 +30 q Esc");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Joystick  found"), std::string::npos) << r.out;
+    Telemetry t = telemetry();
+    ASSERT_GT(t.rows.size(), 330u);
+    const double power = 0.09 / 60;
+    // Calibrated at the centre, then: the throttle axis sets whole steps of
+    // power (10 at one end, 0 at the other), the stick the deflections.
+    for (size_t k = 0; k < t.rows.size(); k++) {
+        EXPECT_EQ(t.at(k, "iiface"), 1);
+        EXPECT_EQ(t.at(k, "contact"), 0) << k;
+        double steps = t.at(k, "thrust") / power;
+        EXPECT_NEAR(steps, std::round(steps), 1e-9) << k;
+        EXPECT_EQ(t.at(k, "retrace"), t.at(0, "retrace") + (double)k);   // one frame a retrace
+    }
+    EXPECT_EQ(t.at(20, "thrust"), 0);            // '1', and no throttle axis yet
+    EXPECT_NEAR(t.at(80, "thrust"), 10 * power, 1e-12);
+    EXPECT_EQ(t.at(110, "thrust"), 0);
+    double mid = t.at(140, "thrust") / power;
+    EXPECT_GT(mid, 5);
+    EXPECT_LT(mid, 10);
+    EXPECT_EQ(t.at(140, "ajoy"), 0);
+    EXPECT_EQ(t.at(140, "ejoy"), 0);
+    // Back on the stick: it climbs.
+    size_t pull = first_nonzero(t, "ejoy");
+    ASSERT_LT(pull + 40, t.rows.size());
+    int up = (int)t.at(pull, "ejoy");
+    EXPECT_GT(up, 20);   // a tenth of the way, out of a centre of about 287
+    EXPECT_LT(up, 40);
+    EXPECT_GT(t.at(pull + 39, "position_z"), t.at(pull, "position_z") + 1);
+    // Stick right banks it right (as the Right key does); then left.
+    size_t right = first_nonzero(t, "ajoy");
+    ASSERT_LT(right + 80, t.rows.size());
+    int over = (int)t.at(right, "ajoy");
+    EXPECT_NEAR(over, 1.5 * up, 2);
+    EXPECT_LT(t.at(right + 40, "xform_20"), t.at(right, "xform_20") - 0.05);
+    EXPECT_NEAR(t.at(right + 75, "ajoy"), -over / 1.5, 2);
+}
+
+TEST_F(Session, TheSimulatedTransmitterIsFoundOnLpt1AndFliesTheAircraft) {
+    struct Case {
+        const char* options;
+        const char* invert;
+        double frame_ms;
+    } cases[] = {{"", " 0 ", 22.5}, {"--radio-invert --radio-frame 20", " 64 ", 20.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        RunResult r = run(own_data(),
+                          "1 tx:3=-1 +30 tx:3=0.6 +150 tx:2=-0.1 +60 tx:2=0 tx:1=0.1 +90 tx:1=0 +30 q Esc",
+                          std::string("--radio sim ") + c.options);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.find("Looking for radio on LPT2"), std::string::npos) << r.out;
+        size_t at = r.out.find("kex bipe -t 888" + std::string(c.invert));
+        ASSERT_NE(at, std::string::npos) << r.out;
+        int centre = atoi(r.out.c_str() + at + strlen("kex bipe -t 888") + strlen(c.invert));
+        // 1.5 ms pulses less the 0.3 ms separator, at one microsecond a pass.
+        EXPECT_NEAR(centre, 1200, 2);
+        EXPECT_NE(r.out.find("Radio interface  found"), std::string::npos);
+        EXPECT_EQ(r.out.find("jitter"), std::string::npos);
+        EXPECT_EQ(r.out.find("lost"), std::string::npos);
+
+        Telemetry t = telemetry();
+        ASSERT_GT(t.rows.size(), 200u);
+        for (size_t k = 0; k < t.rows.size(); k++) EXPECT_EQ(t.at(k, "iiface"), 2) << k;
+        // One picture per transmitter frame, not per retrace.
+        EXPECT_NEAR(mean_retraces_per_frame(t, 10, t.rows.size() - 1), c.frame_ms * 60 / 1000, 0.02);
+        const double power = 0.09 / 60;
+        // Throttle closed at one end of the stick (below zero even); 0.6 of
+        // the way up: ((1500 - 1200) / 1200 + 0.3333) x 15 steps.
+        EXPECT_LT(t.at(4, "thrust"), 0);
+        EXPECT_NEAR(t.at(50, "thrust") / power, (300.0 / centre + 0.3333) * 15, 0.05);
+        // Sticks: a tenth of the way is 50 counts. Back on the stick, it
+        // climbs; then right, and it banks right.
+        size_t pull = first_row(t, "ejoy", 50);
+        ASSERT_LT(pull + 30, t.rows.size());
+        EXPECT_EQ(t.at(pull - 1, "ejoy"), 0);
+        EXPECT_GT(t.at(pull + 30, "position_z"), t.at(pull, "position_z") + 1);
+        size_t right = first_row(t, "ajoy", 50);
+        ASSERT_LT(right + 40, t.rows.size());
+        EXPECT_EQ(t.at(right, "ejoy"), 0);
+        EXPECT_LT(t.at(right + 40, "xform_20"), t.at(right, "xform_20") - 0.05);
+    }
+}
+
+TEST_F(Session, AGlitchingTransmitterIsReportedAsJittery) {
+    RunResult r = run(own_data(), "1 tx:3=0.5 +300 q Esc", "--radio sim --radio-glitch 8");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("-t 888 0 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nRadio signal has jitter, did you shutdown to DOS ?"), std::string::npos)
+        << r.out;
+    Telemetry t = telemetry();
+    ASSERT_GT(t.rows.size(), 100u);
+    EXPECT_EQ(t.at(t.rows.size() - 1, "iiface"), 2);
+}
+
+TEST_F(Session, AParallelPortThatCannotBeOpenedOrClaimedEndsTheRunClearly) {
+    std::string d = own_data();
+    RunResult missing = run(d, "1 q Esc", "--radio /nonexistent/parport7");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.out.find("cannot open the parallel port /nonexistent/parport7"), std::string::npos)
+        << missing.out;
+    RunResult not_a_port = run(d, "1 q Esc", "--radio /dev/null");
+    EXPECT_EQ(not_a_port.status, 1);
+    EXPECT_NE(not_a_port.out.find("cannot claim the parallel port /dev/null"), std::string::npos)
+        << not_a_port.out;
+}
+
+TEST_F(Session, ARecordedRunReplaysWithTheSameTelemetry) {
+    struct Case {
+        const char* what;
+        const char* options;
+        const char* keys;
+    } cases[] = {
+        // Keys in the chooser and in the crash pause, and the end of the script.
+        {"keys", "", "1 9 +100 Down*5 +60 Up*25 +200 x +100 i +60 q +300 Esc +20 1 +60 5 +30"},
+        {"joystick", "", "1 joy:ax=0.1 +20 t joy:by=0.8 +40 joy:ay=0.3 Right +40 q Esc"},
+        // Transmitter frames that do not fall on retraces.
+        {"transmitter", "--radio sim --radio-frame 21.3", "1 tx:3=0.7 +50 tx:2=-0.3 +50 tx:1=0.2 k +20 l +40 q Esc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string d = own_data();
+        std::string record = dir + "/flight.keys";
+        RunResult first = run(d, c.keys, std::string(c.options) + " --record '" + record + "'");
+        EXPECT_EQ(first.status, 0) << first.out;
+        std::string first_log = slurp(log);
+        EXPECT_GT(first_log.size(), 5000u);
+        std::string recorded = slurp(record);
+        EXPECT_NE(recorded.find('@'), std::string::npos) << recorded;
+        RunResult replay = run(d, "", std::string(c.options) + " --keys-file '" + record + "'");
+        EXPECT_EQ(replay.status, 0) << replay.out;
+        EXPECT_EQ(slurp(log), first_log);
+        EXPECT_EQ(replay.out, first.out);
+    }
+}
+
+}  // namespace

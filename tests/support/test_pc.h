@@ -14,6 +14,7 @@
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
+#include "pc/lpt.h"
 #include "pc/script.h"
 
 namespace test_pc {
@@ -53,6 +54,41 @@ inline PC_HOST headless = {"test headless", 1, idle, wait_input, wall_ns, joysti
 inline void type(int key) { key_push(key); }
 inline void type_extended(int scan) { key_push((int)KEY_EXTENDED | scan); }
 
+// A radio interface's line, read by read: runs of reads at one level (1
+// high, 0 low), then the last level for ever (a signal that stops).
+// `periods` builds a pulse train as the program measures it: each active
+// period of c counts is c + 1 high reads (the read that starts it is not
+// counted), each preceded by one low read (a separator).
+struct LINE {
+    std::vector<std::pair<int, long>> runs;   // level, reads
+    size_t run = 0;
+    long used = 0;     // reads of the current run so far
+    long reads = 0;    // all reads
+    std::vector<uint64_t> read_ns;   // when each read came (kept when `log`)
+    bool log = false;
+    int level(void) {
+        reads++;
+        if (log) read_ns.push_back(pc_ns);
+        while (run < runs.size() && used >= runs[run].second) run++, used = 0;
+        if (run >= runs.size()) return runs.empty() ? 1 : runs.back().first;
+        used++;
+        return runs[run].first;
+    }
+    void add(int level, long n) { runs.push_back({level, n}); }
+    void periods(std::initializer_list<int> counts) {
+        for (int c : counts) add(0, 1), add(1, c + 1);
+        add(0, 1);
+    }
+};
+inline LINE line;
+inline int line_level(uint64_t) { return line.level(); }
+// Puts `line` behind LPT n at base (the BIOS table lists it).
+inline void attach_line(int n, unsigned base) {
+    LPT_SOURCE source{};
+    source.ack_line = line_level;
+    lpt_attach(n, base, source);
+}
+
 // Everything back to power-on with the fake window as the host.
 inline void reset(void) {
     pc_host = &host;
@@ -68,6 +104,9 @@ inline void reset(void) {
     wait_calls = 0;
     key_clear();
     script_clear();
+    lpt_detach_all();
+    line = LINE{};
+    pc_port_write_watch = nullptr;
 }
 
 // Runs each test in a fresh empty directory, for the program's files.

@@ -1,0 +1,17 @@
+// Recorded flights (--record FILE): a key script of the whole run, every key
+// and stick movement with the emulated time at which the PC received it,
+// so that the script replayed headless gives the same run.
+#pragma once
+
+// Starts the recording; 0 on success, else the file could not be created.
+int record_open(const char* path);
+// Ends it (at exit): flushes the file; a failed write fails the run.
+void record_close(void);
+
+void record_key(int key);                 // a key entered the keyboard buffer
+void record_joy(int axis, int value);     // the game port's stick moved
+void record_tx(int channel, int value);   // a transmitter stick moved
+// What the host's joystick gave the PC now (only changes are written).
+void record_host_joystick(const int axes[4]);
+// The run begins to wind down (window closed, script used up) now.
+void record_end(void);

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# A flight flown in the window, from real key events (typed into the X
+# server with xdotool) and the script's scripted stick, and recorded with
+# --record, replays headless with the same telemetry row for row.
+# Usage: window_record.sh KEX_BINARY SOURCE_DIR
+set -euo pipefail
+kex=$1
+src=$2
+for tool in Xvfb xdotool; do
+    if ! command -v $tool >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 0
+    fi
+done
+. "$(dirname "$0")/../tools/xvfb.bash"
+start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+
+# The script moves the game port's stick; the keys come from the X server.
+script="1 joy:ax=0 +160 joy:ax=0.3 +60 joy:ax=-0.2 joy:ay=0.02 +60 joy:ax=0 joy:ay=0"
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+    "$kex" --data "$src/data" --scale 1 --keys "$script" --record "$work/flight.keys" \
+    --log "$work/window.csv" >"$work/window.txt" 2>"$work/window.err" &
+kexpid=$!
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^Kestrix$' 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$kexpid" 2>/dev/null || break
+    sleep 0.1
+done
+[ -n "$window" ] || { echo "FAIL: no Kestrix window appeared"; cat "$work/window.err"; exit 1; }
+xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+sleep 2   # the intro screen paints for about 1.7 s; the script's 1 chooses
+type_key() { xdotool key --delay 0 "$@"; sleep 0.3; }
+type_key 2   # too slow to take off: nothing crashes
+sleep 1
+type_key Right Right c
+sleep 1
+type_key q
+sleep 0.5
+type_key Escape   # waits in the buffer through the report; the chooser ends the run
+status=0
+for _ in $(seq 150); do
+    kill -0 "$kexpid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$kexpid" 2>/dev/null; then
+    echo "FAIL: kex did not end after the chooser's Esc; it received:"
+    kill "$kexpid"; sleep 1; cat "$work/flight.keys"
+    exit 1
+fi
+wait "$kexpid" || status=$?
+kexpid=""
+[ $status = 0 ] || { echo "FAIL: the window run ended with status $status"; cat "$work/window.err"; exit 1; }
+
+grep -q ' 2' "$work/flight.keys" && grep -q ' Right' "$work/flight.keys" && grep -q ' Esc' "$work/flight.keys" \
+    || { echo "FAIL: the typed keys are not in the recording"; cat "$work/flight.keys"; exit 1; }
+grep -q 'joy:ax=0.3' "$work/flight.keys" \
+    || { echo "FAIL: the script's stick is not in the recording"; cat "$work/flight.keys"; exit 1; }
+rows=$(($(wc -l <"$work/window.csv") - 1))
+[ $rows -gt 120 ] || { echo "FAIL: only $rows frames flown in the window"; exit 1; }
+# The window's own telemetry: the stick (iiface 1) and the typed keys acted.
+python3 - "$work/window.csv" <<'PY'
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1])))
+if not any(r['iiface'] == '1' and int(r['ajoy']) > 50 for r in rows):
+    sys.exit('FAIL: the scripted stick did not reach the game port')
+if not any(r['atrim'] == '2' for r in rows) or not any(r['chase_mode'] == '1' for r in rows):
+    sys.exit('FAIL: the typed keys did not reach the flight')
+PY
+
+"$kex" --headless --data "$src/data" --keys-file "$work/flight.keys" --log "$work/replay.csv" \
+    >"$work/replay.txt"
+if ! cmp -s "$work/window.csv" "$work/replay.csv"; then
+    echo "FAIL: the replay's telemetry differs from the window's"
+    diff "$work/window.csv" "$work/replay.csv" | head -5
+    exit 1
+fi
+cmp -s "$work/window.txt" "$work/replay.txt" || { echo "FAIL: the replay's text differs"; exit 1; }
+echo "PASS: a window flight of $rows frames replays headless row for row"
