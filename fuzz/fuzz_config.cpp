@@ -6,13 +6,7 @@
 #include <cstring>
 
 #include "state/kex.h"
-
-static void write_file(const char* name, const uint8_t* data, size_t size) {
-    FILE* f = fopen(name, "wb");
-    if (!f) return;
-    fwrite(data, 1, size, f);
-    fclose(f);
-}
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The first half is radio.cfg, the rest the .par file.

@@ -10,13 +10,7 @@
 #include "flight/matrix.h"
 #include "state/kex.h"
 #include "video/graph.h"
-
-static void write_file(const char* name, const uint8_t* data, size_t size) {
-    FILE* f = fopen(name, "wb");
-    if (!f) return;
-    fwrite(data, 1, size, f);
-    fclose(f);
-}
+#include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_file("fuzz.dat", data, size);

@@ -12,13 +12,7 @@
 #include "scenery/back.h"
 #include "state/kex.h"
 #include "video/graph.h"
-
-static void write_file(const char* name, const uint8_t* data, size_t size) {
-    FILE* f = fopen(name, "wb");
-    if (!f) return;
-    fwrite(data, 1, size, f);
-    fclose(f);
-}
+#include "fuzz/fuzz_support.h"
 
 // Row y against the record painted at pixel, its span taken round the
 // circle of 2560 columns.
