@@ -73,12 +73,12 @@ int count_high(void) {
 // The aileron channel as the flight's set-up takes it from radio.cfg: a
 // channel outside 1..4, or none, is channel 1.
 int aileron_channel(void) {
-    int y = 1;
+    long y = 1;   // read wide: a long run of digits cannot overflow
     if (FILE* f = dos_fopen("radio.cfg", "r")) {
-        if (fscanf(f, "%d", &y) != 1) y = 1;
+        if (fscanf(f, "%ld", &y) != 1) y = 1;
         fclose(f);
     }
-    return y >= 1 && y <= 4 ? y : 1;
+    return y >= 1 && y <= 4 ? (int)y : 1;
 }
 
 // delay_val = the period of channel y: the first vals[x] (x from y on) that
