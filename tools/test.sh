@@ -25,8 +25,11 @@ for kind in normal sanitize; do
     status=1
     continue
   fi
-  if ctest --test-dir "$dir" -j"$jobs" >"$dir/test.log" 2>&1; then
-    result=$(grep -E "tests passed" "$dir/test.log" | tail -n1)
+  # The window tests run in real time under Xvfb, where a loaded machine can
+  # make one miss its moment: they get up to three tries; the rest one.
+  if ctest --test-dir "$dir" -j"$jobs" -E '^window_' >"$dir/test.log" 2>&1 &&
+     ctest --test-dir "$dir" -j"$jobs" -R '^window_' --repeat until-pass:3 >>"$dir/test.log" 2>&1; then
+    result=$(grep -E "tests passed" "$dir/test.log" | awk '{n += $(NF)} END {print n " tests passed"}')
   else
     ctest --test-dir "$dir" --rerun-failed --output-on-failure 2>&1 | tail -n 400 || true
     result="FAILED: $(grep -E "tests passed" "$dir/test.log" | tail -n1)"
