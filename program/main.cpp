@@ -89,9 +89,10 @@ int main(int argc, char** argv) {
         vmode(3);
         print_report(dflag, frame_count, err);
         if (dflag) {
+            // The timing run was asked for: without a model it did not happen.
             free_front();
             telemetry_close();
-            return 0;
+            return err[0] ? PC_EXIT_FAILED : 0;
         }
         delay(4000);
         free_front();

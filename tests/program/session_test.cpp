@@ -388,6 +388,7 @@ TEST_F(Session, RunsEndWithATrueStatusAndNeverLoop) {
         const char* keys;
         int status;
         const char* said;   // in the output, or empty
+        const char* options = "";
     } cases[] = {
         // Nothing to choose and the model does not load: end, status 1.
         {"empty directory", false, false, false, "+30", 1, "nothing can be flown"},
@@ -395,6 +396,9 @@ TEST_F(Session, RunsEndWithATrueStatusAndNeverLoop) {
         // bipe.dat loads but no .par: the flight runs, and the wind-down
         // ends at the front end although the chooser reads no key.
         {"bipe.dat without .par", false, true, false, "9 +30", 0, "Joystick not found"},
+        // With -d the timing run was asked for; without a model it fails.
+        {"-d without a model", true, false, false, "1 +30", 1, "Error in file bipe.dat", "-d"},
+        {"-d with its model", true, true, false, "1 +30", 0, "pictures in 3 sec.", "-d"},
         // The ordinary ending: the chooser's Esc.
         {"bipe.par without its model", true, false, false, "1 +30 Esc", 0, "Error in file bipe.dat"},
     };
@@ -403,7 +407,7 @@ TEST_F(Session, RunsEndWithATrueStatusAndNeverLoop) {
         if (!c.par) fs::remove(d + "/bipe.par");
         if (!c.par && !c.model) fs::remove(d + "/radio.cfg");
         if (c.other_model) fs::copy_file(data_dir + "/bipe.dat", d + "/other.dat");
-        RunResult r = run(d, c.keys);
+        RunResult r = run(d, c.keys, c.options);
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out;
         EXPECT_NE(r.out.find(c.said), std::string::npos) << c.what << "\n" << r.out;
         EXPECT_LT(r.out.size(), 20000u) << c.what;   // one pass, not an endless stream
