@@ -6,8 +6,6 @@
 // polygon its colour, its vertex count and its vertex indices. After each
 // count, the scale, each colour and each vertex count the rest of the line
 // is a comment. Integers are the model's 16-bit ints.
-#include <cctype>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,30 +15,10 @@
 
 enum { READ_OK = 0, READ_FAILED = 1 };
 
-// Skips white space, then reads an optional sign and decimal digits. Fails
-// at the end of the input, on text that is not a number and on a number
-// outside the 16-bit range; the character after the number stays unread.
+// An integer of the model: a decimal within the 16-bit range.
 static int read_int(FILE* f, int* value) {
-    int c;
-    do c = getc(f);
-    while (c != EOF && isspace(c));
-    int negative = 0;
-    if (c == '+' || c == '-') {
-        negative = c == '-';
-        c = getc(f);
-    }
-    if (c == EOF || !isdigit(c)) {
-        if (c != EOF) ungetc(c, f);
-        return READ_FAILED;
-    }
-    long v = 0;
-    while (c != EOF && isdigit(c)) {
-        if (v <= 32768) v = 10 * v + (c - '0');  // past the range: stays out of it
-        c = getc(f);
-    }
-    if (c != EOF) ungetc(c, f);
-    if (negative) v = -v;
-    if (v < -32768 || v > 32767) return READ_FAILED;
+    long long v;
+    if (!read_decimal(f, &v) || v < -32768 || v > 32767) return READ_FAILED;
     *value = (int)v;
     return READ_OK;
 }
@@ -49,16 +27,9 @@ static int read_real(FILE* f, double* value) {
     return fscanf(f, "%lf", value) == 1 ? READ_OK : READ_FAILED;
 }
 
-// Drops the rest of the line, however long, through its line break.
-static void skip_line(FILE* f) {
-    int c;
-    do c = getc(f);
-    while (c != EOF && c != '\n');
-}
-
 static int read_int_line(FILE* f, int* value) {
     if (read_int(f, value) != READ_OK) return READ_FAILED;
-    skip_line(f);
+    skip_rest_of_line(f);
     return READ_OK;
 }
 
@@ -68,7 +39,7 @@ static int read_model(FILE* f, int max_points, int max_polys) {
     double scale;
     if (read_int_line(f, &no_points) != READ_OK) return READ_FAILED;
     if (read_real(f, &scale) != READ_OK) return READ_FAILED;
-    skip_line(f);
+    skip_rest_of_line(f);
     if (no_points > max_points) return READ_FAILED;
     for (int i = 0; i < no_points; i++) {
         POINT* p = &points[i];

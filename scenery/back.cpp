@@ -10,7 +10,6 @@
 #include "scenery/back.h"
 
 #include <cassert>
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +19,7 @@
 #include "aircraft/front.h"
 #include "flight/matrix.h"
 #include "pc/pc.h"
+#include "state/kex.h"
 #include "video/graph.h"
 
 enum {
@@ -71,41 +71,20 @@ void init_back(void) {
     draw_back(880, 0);
 }
 
-// Reads a decimal integer after any white space: 1 on success, 0 at the end
-// of the file or at anything that is not a number. Values beyond the int
+// A decimal integer after any white space: 1 on success, 0 at the end of
+// the file or at anything that is not a number. Values beyond the int
 // range saturate.
 static int read_number(FILE* f, int* value) {
-    int c;
-    do c = getc(f);
-    while (c != EOF && isspace(c));
-    int negative = 0;
-    if (c == '-' || c == '+') {
-        negative = c == '-';
-        c = getc(f);
-    }
-    if (c == EOF || !isdigit(c)) return 0;
-    long long v = 0;
-    while (c != EOF && isdigit(c)) {
-        if (v <= INT_MAX) v = v * 10 + (c - '0');
-        c = getc(f);
-    }
-    if (c != EOF) ungetc(c, f);
-    if (negative) v = -v;
+    long long v;
+    if (!read_decimal(f, &v)) return 0;
     *value = v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : (int)v);
     return 1;
-}
-
-// Throws away the rest of the line, however long, through its line break.
-static void skip_line(FILE* f) {
-    int c;
-    do c = getc(f);
-    while (c != EOF && c != '\n');
 }
 
 // A header value followed by the comment text of its line.
 static int read_header(FILE* f, int* value) {
     if (!read_number(f, value)) return 0;
-    skip_line(f);
+    skip_rest_of_line(f);
     return 1;
 }
 
@@ -274,21 +253,36 @@ static int second_showing(const SCANLINE* rec, int pixel, int wrapped, int* a, i
     return 1;
 }
 
-void drawsec(SCANLINE* rec, int pixel, int row, int color) {
-    int wrapped = 0;
+// Where a record's span shows on the screen, with panorama column pixel at
+// the left: the pixel is first taken one turn back when the span lies past
+// it (beyond the seam), then the span's columns are cut to the screen. It
+// shows when start <= end.
+struct SHOWING {
+    int start, end;
+    int pixel;     // the pixel the columns are relative to
+    int wrapped;   // it was taken one turn back
+};
+
+static SHOWING on_screen(const SCANLINE* rec, int pixel) {
+    SHOWING s = {0, 0, pixel, 0};
     if (rec->end < pixel) {
-        pixel -= PANORAMA_COLUMNS;
-        wrapped = 1;
+        s.pixel -= PANORAMA_COLUMNS;
+        s.wrapped = 1;
     }
-    int start = rec->start - pixel;
-    if (start < 0) start = 0;
-    int end = rec->end - pixel;
-    if (end > SCREEN_COLUMNS) end = SCREEN_COLUMNS;
-    if (start > end) return;
+    s.start = rec->start - s.pixel;
+    if (s.start < 0) s.start = 0;
+    s.end = rec->end - s.pixel;
+    if (s.end > SCREEN_COLUMNS) s.end = SCREEN_COLUMNS;
+    return s;
+}
+
+void drawsec(SCANLINE* rec, int pixel, int row, int color) {
+    SHOWING s = on_screen(rec, pixel);
+    if (s.start > s.end) return;
     mypencolor(color);
-    paint(start, end, row);
+    paint(s.start, s.end, row);
     int a, b;
-    if (second_showing(rec, pixel, wrapped, &a, &b)) paint(a, b, row);
+    if (second_showing(rec, s.pixel, s.wrapped, &a, &b)) paint(a, b, row);
 }
 
 struct RUN {
@@ -338,32 +332,17 @@ static void merge_showings(const SCANLINE* rec, const RUN* fresh, int nfresh, co
 }
 
 void mergeline(SCANLINE* rec, SCANLINE* old, int newpixel, int oldpixel, int row) {
-    int newwrapped = 0, oldwrapped = 0;
-    if (rec->end < newpixel) {
-        newpixel -= PANORAMA_COLUMNS;
-        newwrapped = 1;
-    }
-    if (old->end < oldpixel) {
-        oldpixel -= PANORAMA_COLUMNS;
-        oldwrapped = 1;
-    }
-    int newstart = rec->start - newpixel;
-    if (newstart < 0) newstart = 0;
-    int newend = rec->end - newpixel;
-    if (newend > SCREEN_COLUMNS) newend = SCREEN_COLUMNS;
-    int oldstart = old->start - oldpixel;
-    if (oldstart < 0) oldstart = 0;
-    int oldend = old->end - oldpixel;
-    if (oldend > SCREEN_COLUMNS) oldend = SCREEN_COLUMNS;
-    int newseen = newstart <= newend, oldseen = oldstart <= oldend;
+    const SHOWING now = on_screen(rec, newpixel), was = on_screen(old, oldpixel);
+    const int newstart = now.start, newend = now.end, oldstart = was.start, oldend = was.end;
+    const int newseen = newstart <= newend, oldseen = oldstart <= oldend;
 
     RUN fresh[2], gone[2];
     int nfresh = 0, ngone = 0;
     if (newseen) fresh[nfresh++] = RUN{newstart, newend};
     if (oldseen) gone[ngone++] = RUN{oldstart, oldend};
     int twice = 0, a, b;
-    if (second_showing(rec, newpixel, newwrapped, &a, &b)) fresh[nfresh++] = RUN{a, b}, twice = 1;
-    if (second_showing(old, oldpixel, oldwrapped, &a, &b)) gone[ngone++] = RUN{a, b}, twice = 1;
+    if (second_showing(rec, now.pixel, now.wrapped, &a, &b)) fresh[nfresh++] = RUN{a, b}, twice = 1;
+    if (second_showing(old, was.pixel, was.wrapped, &a, &b)) gone[ngone++] = RUN{a, b}, twice = 1;
     if (twice) {
         merge_showings(rec, fresh, nfresh, gone, ngone, row);
         return;

@@ -2,6 +2,7 @@
 // configuration files with the values derived from them.
 #include "state/kex.h"
 
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -135,6 +136,38 @@ void read_radio_cfg(void) {
     channel_in_range(&ev, 2);
     channel_in_range(&tv, 3);
     channel_in_range(&rv, 4);
+}
+
+// ---------------------------------------------------------------- numbers
+
+int read_decimal(FILE* f, long long* value) {
+    int c;
+    do c = getc(f);
+    while (c != EOF && isspace(c));
+    int negative = 0;
+    if (c == '+' || c == '-') {
+        negative = c == '-';
+        c = getc(f);
+    }
+    if (c == EOF || !isdigit(c)) {
+        if (c != EOF) ungetc(c, f);
+        return 0;
+    }
+    const long long far_out = 1000000000000000LL;   // past every int, with room to spare
+    long long v = 0;
+    while (c != EOF && isdigit(c)) {
+        if (v <= far_out) v = 10 * v + (c - '0');
+        c = getc(f);
+    }
+    if (c != EOF) ungetc(c, f);
+    *value = negative ? -v : v;
+    return 1;
+}
+
+void skip_rest_of_line(FILE* f) {
+    int c;
+    do c = getc(f);
+    while (c != EOF && c != '\n');
 }
 
 // ---------------------------------------------------------------- .par

@@ -8,6 +8,8 @@
 // arithmetic on them must be done in a width that holds the result.
 #pragma once
 
+#include <cstdio>
+
 // A point and its projection: world or model coordinates, then screen (or
 // panorama) row and column, then the distance from the eye.
 struct POINT {
@@ -118,6 +120,15 @@ void store_aircraft_colours(void);   // p1c, p2c into mypal (the driver loads it
 void calibrate_joystick(void);       // centre counts from joy, rates per count
 void scale_per_step(void);           // the thirteen per-second values / 60
 void scale_radio_rates(void);        // aileron and elevator rates for the radio
+
+// Reads a decimal integer (an optional sign, then digits) after any white
+// space, as the model and scenery files hold them: 0 at the end of the file
+// or at text that is not a number, which stays unread. A value too long
+// for any int saturates far outside the int range, so callers can refuse
+// or clamp it.
+int read_decimal(FILE* f, long long* value);
+// Throws away the rest of the line, however long, through its line break.
+void skip_rest_of_line(FILE* f);
 
 // A double truncated toward zero into an int, saturating at the int range;
 // NaN gives 0.
