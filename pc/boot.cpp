@@ -173,6 +173,13 @@ int parse_int(const char* text, int min, int max, int* value) {
     return 0;
 }
 
+// No window can be shown: why, and how to run headless instead.
+[[noreturn]] void no_window(const char* why) {
+    fprintf(stderr, "kex: %s, e.g.\n  kex --headless --keys \"1 9 +220 q Esc\" --screenshot out.png\n",
+            why);
+    exit(1);
+}
+
 // "A,B,C,D": four host axis numbers 0..15, each with an optional minus.
 int parse_axes(const char* text, int axis[4], int reversed[4]) {
     const char* p = text;
@@ -357,18 +364,12 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     if (pc_options.headless) {
         pc_host = &host_headless;
     } else if (!open_window) {
-        fprintf(stderr,
-                "kex: this build has no window. Run it with --headless, e.g.\n"
-                "  kex --headless --keys \"1 9 +220 q Esc\" --screenshot out.png\n");
-        exit(1);
+        no_window("this build has no window. Run it with --headless");
     } else {
         pc_host = open_window(pc_options.scale, pc_options.fullscreen);
         if (!pc_host) {
             pc_host = &host_headless;
-            fprintf(stderr,
-                    "kex: no display found. To run without a window, use --headless, e.g.\n"
-                    "  kex --headless --keys \"1 9 +220 q Esc\" --screenshot out.png\n");
-            exit(1);
+            no_window("no display found. To run without a window, use --headless");
         }
     }
     atexit(at_exit);

@@ -47,6 +47,12 @@ const uint64_t NS_PER_S = 1000000000;
 
 const char* const axis_names[4] = {"ax", "ay", "bx", "by"};
 
+// The scripted sticks before any event: centred, no channel moved.
+void centre_sticks(void) {
+    for (int& a : joy_axes) a = 0;
+    for (int k = 0; k <= SCRIPT_TX_CHANNELS; k++) tx_set[k] = tx_axes[k] = 0;
+}
+
 // An extended key: DOS reports 0, then the scan code.
 constexpr int ext(int scan) { return KEY_EXTENDED | scan; }
 
@@ -283,8 +289,7 @@ int script_load(const char* text, size_t length, char* bad, size_t bad_size) {
     events.swap(new_events);
     next_group = 0;
     joy_used = uses_joy;
-    for (int& a : joy_axes) a = 0;
-    for (int k = 0; k <= SCRIPT_TX_CHANNELS; k++) tx_set[k] = tx_axes[k] = 0;
+    centre_sticks();
     if (bad && bad_size) bad[0] = '\0';
     pc_due_ns = 0;   // let the slow path look at the new script at once
     return 0;
@@ -295,8 +300,7 @@ void script_clear(void) {
     events.clear();
     next_group = 0;
     joy_used = 0;
-    for (int& a : joy_axes) a = 0;
-    for (int k = 0; k <= SCRIPT_TX_CHANNELS; k++) tx_set[k] = tx_axes[k] = 0;
+    centre_sticks();
 }
 
 int script_pending(void) { return next_group < groups.size(); }

@@ -40,11 +40,7 @@ type_key q
 sleep 0.5
 type_key Escape   # waits in the buffer through the report; the chooser ends the run
 status=0
-for _ in $(seq 150); do
-    kill -0 "$kexpid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$kexpid" 2>/dev/null; then
+if ! wait_for_exit "$kexpid" 15; then
     echo "FAIL: kex did not end after the chooser's Esc; it received:"
     kill "$kexpid"; sleep 1; cat "$work/flight.keys"
     exit 1

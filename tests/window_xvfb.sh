@@ -35,11 +35,7 @@ done
 sleep 3   # let the intro picture finish painting
 xwd -silent -name Kestrix >"$work/window.xwd"
 kill "$kexpid"   # a polite end: the window closes and the program winds down
-for _ in $(seq 50); do
-    kill -0 "$kexpid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$kexpid" 2>/dev/null; then
+if ! wait_for_exit "$kexpid" 5; then
     echo "FAIL: kex did not end after its window was closed"
     exit 1
 fi

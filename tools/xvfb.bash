@@ -19,6 +19,16 @@ start_xvfb() {
     export DISPLAY=":$(head -n1 "$work/display")"
 }
 
+# wait_for_exit PID SECONDS: returns 0 once PID has ended, 1 if it still
+# runs after SECONDS.
+wait_for_exit() {
+    for _ in $(seq $(($2 * 10))); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    ! kill -0 "$1" 2>/dev/null
+}
+
 stop_x_clients() {
     if [ -n "$kexpid" ]; then
         kill "$kexpid" 2>/dev/null || true
