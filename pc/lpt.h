@@ -22,8 +22,6 @@ struct LPT_SOURCE {
 // Puts a source behind LPT n (0..2) at base; base 0 removes it.
 void lpt_attach(int n, unsigned base, const LPT_SOURCE& source);
 void lpt_detach_all(void);
-// The control register's last written value, for the port at base.
-unsigned char lpt_control(unsigned base);
 
 // The game port's axes 0..3 as the PC sees them: from a key script that
 // moves the stick (joy:), else from the host's joystick. 0: no joystick.

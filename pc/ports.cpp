@@ -159,9 +159,3 @@ void lpt_attach(int n, unsigned base, const LPT_SOURCE& source) {
 void lpt_detach_all(void) {
     for (LPT_SOURCE& p : lpt) p = LPT_SOURCE{};
 }
-
-unsigned char lpt_control(unsigned base) {
-    for (const LPT_SOURCE& p : lpt)
-        if (p.base != 0 && p.base == base) return p.control;
-    return 0;
-}
