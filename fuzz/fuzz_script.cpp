@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "host/boot.h"
+#include "host/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
-#include "pc/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc_host = &host_headless;
+    host_events_install();
     char bad[64];
     if (script_load((const char*)data, size, bad, sizeof bad) != 0) return 0;
     // Deliver every group in turn, as the clock would.

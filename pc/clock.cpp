@@ -9,7 +9,6 @@
 #include "pc/host.h"
 #include "pc/lpt.h"
 #include "pc/pc.h"
-#include "pc/script.h"
 
 uint64_t pc_ns = 0;
 uint64_t pc_due_ns = 0;   // 0: the first access runs the slow path
@@ -33,7 +32,7 @@ uint64_t close_deadline_ns = 0;   // 0 while not closing
 }  // namespace
 
 void pc_slow_path(void) {
-    script_deliver(pc_ns);
+    if (pc_events.deliver) pc_events.deliver(pc_ns);
 
     // A window shows the picture and sleeps until the wall clock catches up;
     // under --no-vsync it never sleeps, so the -d timing run measures
@@ -57,7 +56,7 @@ void pc_slow_path(void) {
         close_deadline_ns = 0;
     }
 
-    uint64_t due = script_next_due_ns();
+    uint64_t due = pc_events_next_due_ns();
     if (!pc_host->headless && pace_due_ns < due) due = pace_due_ns;
     if (close_deadline_ns && close_deadline_ns < due) due = close_deadline_ns;
     pc_due_ns = due;

@@ -1,4 +1,7 @@
-// What the emulated PC needs from a host backend (window or headless).
+// The emulated PC's one interface to the outside: the host that shows it and
+// paces it (window or headless), and the events that reach it from outside
+// the machine (scripted keys and sticks, what is recorded, the end of a run).
+// The outside (host/) fills these in; the PC calls nothing else of it.
 #pragma once
 #include <cstdint>
 
@@ -17,40 +20,34 @@ struct PC_HOST {
     int (*joystick)(int axes[4]);
     void (*close)(void);
 };
+// The host driving the PC. Until one is attached, and after the run has
+// begun to wind down, it is `pc_host_detached`: no window, no sleeping, no
+// joystick.
 extern PC_HOST* pc_host;
-extern PC_HOST host_headless;
+extern PC_HOST pc_host_detached;
 
-// Options the host and the program share (set by pc_boot).
-struct PC_OPTIONS {
-    int headless;
-    const char* keys;         // --keys script text
-    const char* screenshot;   // --screenshot FILE
-    const char* log;          // --log FILE (per-frame telemetry)
-    int scale;                // --scale N (0: fit the desktop)
-    int fullscreen;
-    int no_vsync;
-    const char* data_dir;
-    // --joystick-axes: which host joystick axis feeds game-port axis 0..3,
-    // and whether its sense is reversed.
-    int joy_axis[4];
-    int joy_reversed[4];
-    int joystick;             // --joystick N: which host joystick; -1 the first found
-    const char* record;       // --record FILE: a key script of the run
-    const char* radio;        // --radio SOURCE: "sim" or a ppdev device; null none
+// Events from outside the machine. Every member may be left null: then
+// nothing is scripted and nothing recorded.
+struct PC_EVENTS {
+    int (*pending)(void);              // scripted groups not yet delivered
+    uint64_t (*next_due_ns)(void);     // when the next is due; UINT64_MAX if none
+    void (*deliver)(uint64_t now_ns);  // delivers every group due by now_ns
+    // The scripted stick: 1 when a script moves it (axes then hold where it
+    // is), else 0, and the host's joystick is read.
+    int (*joystick)(int axes[4]);
+    void (*key_entered)(int key);                 // a key entered the keyboard buffer
+    void (*host_joystick)(const int axes[4]);     // what the host's joystick gave
+    // The run begins to wind down (script used up, window closed): save what
+    // is to be saved at the end (the screenshot), before the host goes.
+    void (*closing)(void);
 };
-extern PC_OPTIONS pc_options;
+extern PC_EVENTS pc_events;
 
-// Opens a window host; nullptr when there is no display.
-typedef PC_HOST* (*PC_WINDOW_OPENER)(int scale, int fullscreen);
+int pc_events_pending(void);
+uint64_t pc_events_next_due_ns(void);
 
-// Powers the PC on: reads and removes the host options from argv, changes to
-// the data directory, opens the host: headless with --headless, else the
-// window that open_window gives (nullptr: this build has no window host).
-// Exits with a message on a bad option.
-void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window);
-
-// The run ends as if the window had been closed: the picture is saved
-// (--screenshot), the window goes, and the program winds down on its own
+// The run ends as if the window had been closed: `pc_events.closing` runs,
+// the host is detached (and closed), and the program winds down on its own
 // paths (every key read is ESC, waits take no wall time).
 void pc_request_close(void);
 extern int pc_closing;
@@ -61,8 +58,3 @@ enum {
     PC_EXIT_USAGE = 2,    // a bad option
     PC_EXIT_CUT = 3,      // the wind-down overran its grace period
 };
-
-// Something the run was asked to do failed (a screenshot or log that could
-// not be written): the message goes to standard error at once, and the run,
-// however it ends, exits with PC_EXIT_FAILED.
-void pc_fail_at_exit(const char* what, const char* path);

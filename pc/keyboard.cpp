@@ -6,8 +6,6 @@
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/pc.h"
-#include "pc/record.h"
-#include "pc/script.h"
 
 namespace {
 
@@ -28,7 +26,7 @@ void key_push(int key) {
     if ((!plain && !extended) || count == CAPACITY) return;
     ring[(head + count) % CAPACITY] = key;
     count++;
-    record_key(key);
+    if (pc_events.key_entered) pc_events.key_entered(key);
 }
 
 int key_pending(void) {
@@ -59,7 +57,7 @@ int kbhit(void) {
     if (pc_closing || count > 0) return 1;
     // Headless, nobody else can type: once the script is used up, the run
     // ends as if the window had been closed.
-    if (pc_host->headless && !script_pending()) {
+    if (pc_host->headless && !pc_events_pending()) {
         pc_request_close();
         return 1;
     }
@@ -73,11 +71,11 @@ int getch(void) {
         if (count > 0) return key_pop_byte();
         if (pc_host->headless) {
             // Nothing happens until the script's next group is due.
-            if (!script_pending()) {
+            if (!pc_events_pending()) {
                 pc_request_close();
                 continue;
             }
-            uint64_t due = script_next_due_ns();
+            uint64_t due = pc_events_next_due_ns();
             if (due > pc_ns) pc_spend(due - pc_ns);
             else pc_slow_path();
         } else {

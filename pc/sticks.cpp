@@ -2,12 +2,10 @@
 // the place of the host's joystick; what the host's gave is recorded.
 #include "pc/host.h"
 #include "pc/lpt.h"
-#include "pc/record.h"
-#include "pc/script.h"
 
 int pc_joystick(int axes[4]) {
-    if (script_joystick(axes)) return 1;
+    if (pc_events.joystick && pc_events.joystick(axes)) return 1;
     if (!pc_host->joystick(axes)) return 0;
-    record_host_joystick(axes);
+    if (pc_events.host_joystick) pc_events.host_joystick(axes);
     return 1;
 }

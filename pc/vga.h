@@ -31,7 +31,3 @@ uint32_t ega_rgb(int value);
 // Renders what the screen shows into out (640 x 480 pixels, 0xRRGGBB):
 // graphics mode fills 640 x 480, text mode 640 x 400. Sets *w and *h.
 void vga_render(uint32_t* out, int* w, int* h);
-
-// Writes the current picture as a PNG. Returns 0 on success.
-int vga_write_png(const char* path);
-int png_write_rgb(const char* path, const uint32_t* pixels, int w, int h);

@@ -7,16 +7,17 @@
 #include "flight/flight.h"
 #include "flight/matrix.h"
 #include "frontend/intro1.h"
+#include "host/boot.h"
 #include "input/keys.h"
 #include "pc/host.h"
 #ifdef KEX_WINDOW
-#include "pc/host_window.h"
+#include "host/host_window.h"
 #endif
 #include "pc/pc.h"
 #include "program/driver.h"
-#include "state/kex.h"
 #include "program/telemetry.h"
 #include "scenery/back.h"
+#include "state/kex.h"
 #include "video/graph.h"
 
 int main(int argc, char** argv) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/boot.h"
 #include "pc/host.h"
 
 #include "pc/clock.h"

@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 # picture is painted (about 100 frames).
 script="1 5 +220 Down*3 +60"
 for run in a b; do
-    "$kex" --headless --data "$src/data" --keys "$script" \
+    "$kex" --headless --data "$src/tests/baseline/data" --keys "$script" \
         --screenshot "$work/$run.png" --log "$work/$run.csv" >"$work/$run.txt"
 done
 

@@ -172,7 +172,7 @@ void check_frames(std::mt19937& rng, int frames) {
 TEST_F(AircraftOracle, EveryFrameOfTheBiplaneIsItsOwnPaintingWithNoTraceOfTheLast) {
     front_test::start_flight();
     char name[] = "bipe.dat";
-    std::string model = std::string(KEX_SOURCE_DIR) + "/data/bipe.dat";
+    std::string model = std::string(KEX_SOURCE_DIR) + "/tests/baseline/data/bipe.dat";
     std::filesystem::copy_file(model, name);
     ASSERT_EQ(init_front(name, 200, 200), 0);
     std::mt19937 rng(2024);

@@ -4,11 +4,12 @@
 
 #include <vector>
 
+#include "host/boot.h"
+#include "host/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/pc.h"
-#include "pc/script.h"
 #include "tests/support/test_pc.h"
 
 namespace {

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string data_dir = std::string(KEX_SOURCE_DIR) + "/data";
+const std::string data_dir = std::string(KEX_SOURCE_DIR) + "/tests/baseline/data";
 
 // The aircraft of these sessions, fixed here so that retuning the shipped
 // aircraft does not change what the sessions fly.

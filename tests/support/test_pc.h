@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "host/boot.h"
+#include "host/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/lpt.h"
-#include "pc/script.h"
 
 namespace test_pc {
 
@@ -103,6 +104,7 @@ inline void reset(void) {
     typed = 0;
     wait_calls = 0;
     key_clear();
+    host_events_install();
     script_clear();
     lpt_detach_all();
     line = LINE{};

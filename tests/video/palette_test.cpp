@@ -63,7 +63,7 @@ TEST(Palette, HeadlessPictureOfAFlightShowsSkyGroundAndAircraftColours) {
     std::string dir = ::testing::TempDir() + "kex_palette";
     std::string png = dir + "/flight.png";
     std::string command = "mkdir -p '" + dir + "' && '" KEX_BINARY "' --headless --data '" KEX_SOURCE_DIR
-                          "/data' --keys '1 +150' --screenshot '" + png + "' >/dev/null 2>&1";
+                          "/tests/baseline/data' --keys '1 +150' --screenshot '" + png + "' >/dev/null 2>&1";
     ASSERT_EQ(system(command.c_str()), 0);
 
     png_image image;
@@ -84,7 +84,7 @@ TEST(Palette, HeadlessPictureOfAFlightShowsSkyGroundAndAircraftColours) {
 
     // Every pixel shows one of the colours the flight's palette can give.
     // The shipped aircraft's colours are read from its own file.
-    FILE* par = fopen(KEX_SOURCE_DIR "/data/bipe.par", "r");
+    FILE* par = fopen(KEX_SOURCE_DIR "/tests/baseline/data/bipe.par", "r");
     ASSERT_NE(par, nullptr);
     char line[300];
     unsigned c1 = 0, c2 = 0;

@@ -7,8 +7,9 @@
 
 #include <cstring>
 
+#include "host/boot.h"
+#include "host/host_window.h"
 #include "pc/clock.h"
-#include "pc/host_window.h"
 #include "pc/keyboard.h"
 #include "pc/vga.h"
 

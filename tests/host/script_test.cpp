@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "host/boot.h"
+#include "host/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/pc.h"
-#include "pc/script.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ class Script : public ::testing::Test {
 protected:
     void SetUp() override {
         pc_host = &host_headless;
+        host_events_install();
         pc_closing = 0;
         pc_ns = 0;
         pc_due_ns = 0;

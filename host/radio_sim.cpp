@@ -1,10 +1,10 @@
 // The simulated transmitter: a PPM pulse train as a function of emulated
 // time. Each frame's pulses are fixed when the frame begins, from where the
 // sticks are then, as a transmitter encodes them.
-#include "pc/radio.h"
+#include "host/radio.h"
 
+#include "host/script.h"
 #include "pc/lpt.h"
-#include "pc/script.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The SDL2 window host (pc/host_sdl.cpp), built when KEX_WINDOW is on.
+// The SDL2 window host (host/host_sdl.cpp), built when KEX_WINDOW is on.
 #pragma once
 #include "pc/host.h"
 

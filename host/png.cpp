@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/png.h"
+
 #include "pc/vga.h"
 
 int png_write_rgb(const char* path, const uint32_t* pixels, int w, int h) {

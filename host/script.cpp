@@ -1,7 +1,7 @@
 // Key scripts: parsed once at boot into a table of groups, each delivered
 // by the clock's slow path when its time comes: keys into the keyboard
 // buffer, stick moves to the scripted stick and transmitter.
-#include "pc/script.h"
+#include "host/script.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,9 +11,9 @@
 #include <strings.h>
 #include <vector>
 
+#include "host/record.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
-#include "pc/record.h"
 
 namespace {
 

@@ -8,17 +8,18 @@
 #include <cstring>
 #include <string>
 
+#include "host/boot.h"
+
+#include "host/png.h"
+#include "host/radio.h"
+#include "host/record.h"
+#include "host/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/lpt.h"
-#include "pc/radio.h"
-#include "pc/record.h"
-#include "pc/script.h"
 #include "pc/vga.h"
 
 PC_OPTIONS pc_options;
-PC_HOST* pc_host = &host_headless;
-int pc_closing = 0;
 
 namespace {
 
@@ -114,6 +115,13 @@ void save_screenshot(void) {
         pc_fail_at_exit("could not write the screenshot", pc_options.screenshot);
 }
 
+// The run begins to wind down: the recording ends and the picture is saved
+// while the window still shows it.
+void closing(void) {
+    record_end();
+    save_screenshot();
+}
+
 // However the program ends (return from main, exit from the chooser), a
 // failed screenshot or log turns its status into a failure.
 void at_exit(void) {
@@ -201,6 +209,7 @@ int parse_axes(const char* text, int axis[4], int reversed[4]) {
 
 void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     pc_options = PC_OPTIONS{};
+    host_events_install();
     for (int k = 0; k < 4; k++) pc_options.joy_axis[k] = k;
     pc_options.joystick = -1;
     RADIO_SIM sim = radio_sim_defaults();
@@ -381,13 +390,12 @@ void pc_fail_at_exit(const char* what, const char* path) {
     run_failed = 1;
 }
 
-void pc_request_close(void) {
-    if (pc_closing) return;
-    pc_closing = 1;
-    record_end();
-    save_screenshot();
-    PC_HOST* host = pc_host;   // the window goes at once; waits take no time
-    pc_host = &host_headless;
-    host->close();
-    pc_due_ns = pc_ns;   // the slow path sets the closing deadline
+void host_events_install(void) {
+    pc_events.pending = script_pending;
+    pc_events.next_due_ns = script_next_due_ns;
+    pc_events.deliver = script_deliver;
+    pc_events.joystick = script_joystick;
+    pc_events.key_entered = record_key;
+    pc_events.host_joystick = record_host_joystick;
+    pc_events.closing = closing;
 }

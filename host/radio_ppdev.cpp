@@ -1,7 +1,7 @@
 // A real parallel port through Linux's ppdev interface: every read of the
 // status register is one ioctl, and the PC's time advances by the real time
 // it took, so that the program's polling loops count real durations.
-#include "pc/radio.h"
+#include "host/radio.h"
 
 #include <fcntl.h>
 #include <linux/parport.h>

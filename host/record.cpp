@@ -1,13 +1,14 @@
 // The recorder: writes what the PC received as script tokens, each group
 // of events behind the "@T" of the emulated time at which it arrived.
-#include "pc/record.h"
+#include "host/record.h"
 
 #include <cinttypes>
 #include <cstdio>
 
+#include "host/boot.h"
+#include "host/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"
-#include "pc/script.h"
 
 namespace {
 

@@ -1,0 +1,54 @@
+// The PC's side of its host interface: the attached host, the outside
+// events, and the start of the wind-down.
+#include "pc/host.h"
+
+#include <time.h>
+
+#include "pc/clock.h"
+
+namespace {
+
+void detached_idle(uint64_t) {}
+void detached_wait_input(void) {}
+// The real clock since first asked: the BIOS ticks follow it under
+// --no-vsync.
+uint64_t detached_wall_ns(void) {
+    static timespec start;
+    static int started = 0;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (!started) start = now, started = 1;
+    return (uint64_t)(now.tv_sec - start.tv_sec) * 1000000000u + (uint64_t)now.tv_nsec -
+           (uint64_t)start.tv_nsec;
+}
+int detached_joystick(int axes[4]) {
+    for (int i = 0; i < 4; i++) axes[i] = 0;
+    return 0;
+}
+void detached_close(void) {}
+
+}  // namespace
+
+PC_HOST pc_host_detached = {
+    "detached", 1, detached_idle, detached_wait_input, detached_wall_ns, detached_joystick,
+    detached_close,
+};
+PC_HOST* pc_host = &pc_host_detached;
+PC_EVENTS pc_events = {};
+int pc_closing = 0;
+
+int pc_events_pending(void) { return pc_events.pending ? pc_events.pending() : 0; }
+
+uint64_t pc_events_next_due_ns(void) {
+    return pc_events.next_due_ns ? pc_events.next_due_ns() : UINT64_MAX;
+}
+
+void pc_request_close(void) {
+    if (pc_closing) return;
+    pc_closing = 1;
+    if (pc_events.closing) pc_events.closing();
+    PC_HOST* host = pc_host;   // the window goes at once; waits take no time
+    pc_host = &pc_host_detached;
+    host->close();
+    pc_due_ns = pc_ns;   // the slow path sets the closing deadline
+}
