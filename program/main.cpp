@@ -26,10 +26,7 @@ int main(int argc, char** argv) {
 #else
     pc_boot(&argc, argv, nullptr);
 #endif
-    if (telemetry_open(pc_options.log) != 0) {
-        fprintf(stderr, "kex: cannot write %s\n", pc_options.log);
-        return 1;
-    }
+    telemetry_start();
 
     char temp[FILE_NAME_SIZE], temp2[FILE_NAME_SIZE];
     char name[AIRCRAFT_NAME_SIZE];
@@ -41,7 +38,6 @@ int main(int argc, char** argv) {
         // choose: the chooser would read no key, and the next flight would
         // end at once, for ever.
         if (pc_closing && count_planes() == 0) {
-            telemetry_close();
             return 0;
         }
         char* command = intro(1);
@@ -92,7 +88,6 @@ int main(int argc, char** argv) {
         if (dflag) {
             // The timing run was asked for: without a model it did not happen.
             free_front();
-            telemetry_close();
             return err[0] ? PC_EXIT_FAILED : 0;
         }
         delay(4000);
@@ -103,7 +98,6 @@ int main(int argc, char** argv) {
             dos_printf("No aircraft to choose from here (no .par file), so nothing can be flown.\n");
             fprintf(stderr, "kex: %s", err);
             fprintf(stderr, "kex: no aircraft to choose from (no .par file), so nothing can be flown\n");
-            telemetry_close();
             return 1;
         }
     }

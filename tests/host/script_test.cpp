@@ -133,7 +133,7 @@ TEST_F(Script, BadTokensAreReportedAndKeepTheOldScript) {
     EXPECT_EQ(script_next_due_ns(), pc_retrace_start(10));
 }
 
-TEST_F(Script, TheTotalOfPressesIsBoundedAndTheOldScriptStays) {
+TEST_F(Script, TheTotalOfEventsAndWaitsIsBoundedAndTheOldScriptStays) {
     ASSERT_EQ(load("k +10"), 0);
     // Exactly the bound loads; one press more is refused with the token that
     // went over, before anything of it is expanded.
@@ -151,6 +151,18 @@ TEST_F(Script, TheTotalOfPressesIsBoundedAndTheOldScriptStays) {
     while (huge.size() < (16u << 20)) huge += "a*999\n";
     EXPECT_EQ(load(huge, &bad), -2);
     EXPECT_EQ(bad, "a*999");
+    // Waits count as events: the bound of +0 and @T tokens alone, and one
+    // more of either, or a key after them, goes over.
+    std::string waits;
+    waits.reserve(SCRIPT_MAX_TOTAL_PRESSES * 3u);
+    for (int k = 0; k < SCRIPT_MAX_TOTAL_PRESSES / 2; k++) waits += "+0 ";
+    for (int k = 0; k < SCRIPT_MAX_TOTAL_PRESSES / 2; k++) waits += "@9 ";
+    EXPECT_EQ(load(waits), 0);
+    for (const char* over : {"+0", "@9", "k"}) {
+        EXPECT_EQ(load(waits + over, &bad), -2) << over;
+        EXPECT_EQ(bad, over);
+    }
+    ASSERT_EQ(load("k +10"), 0);
     run_to(1);
     EXPECT_EQ(typed(), (std::vector<int>{'k'}));
 }
