@@ -372,6 +372,11 @@ TEST_F(HostOptions, MistakesAreNamedAndExitWithStatusTwo) {
         {{"kex", "--headless", "--radio", "sim", "--radio-frame", "0"}, "--radio-frame"},
         {{"kex", "--headless", "--radio", "sim", "--radio-frame", "10"}, "frame must be longer"},
         {{"kex", "--headless", "--radio", "sim", "--radio-separator", "1.0"}, "separator"},
+        // The gap, 62.5 - 8 x 1.0 ms, would outlast the 50 ms wait for the line.
+        {{"kex", "--headless", "--radio", "sim", "--radio-frame", "58"}, "under 50 ms"},
+        {{"kex", "--headless", "--radio", "sim", "--radio-channels", "1", "--radio-frame", "60",
+          "--radio-pulse", "1.0,55"}, "under 50 ms"},
+        {{"kex", "--headless", "--keys-file", "/"}, "is a directory"},
         {{"kex", "--headless", "--radio", "sim", "--radio-pulse", "2.0,1.0"}, "longest pulse"},
         {{"kex", "--headless", "--radio", "sim", "--radio-pulse", "1.0"}, "1.0"},
         {{"kex", "--headless", "--radio", "sim", "--radio-pulse", "1.0,2.0,3.0"}, "1.0,2.0,3.0"},
@@ -394,7 +399,7 @@ TEST_F(HostOptions, HelpListsEveryOption) {
         "--headless(.|\n)*--keys SCRIPT(.|\n)*--keys-file(.|\n)*--screenshot(.|\n)*--log(.|\n)*"
         "--scale(.|\n)*--fullscreen(.|\n)*--no-vsync(.|\n)*--data(.|\n)*--joystick N(.|\n)*"
         "--joystick-axes(.|\n)*--radio SOURCE(.|\n)*--radio-channels(.|\n)*--radio-frame(.|\n)*"
-        "--radio-separator(.|\n)*--radio-pulse(.|\n)*--radio-invert(.|\n)*--radio-glitch(.|\n)*"
+        "--radio-separator(.|\n)*--radio-pulse(.|\n)*under 50 ms(.|\n)*--radio-invert(.|\n)*--radio-glitch(.|\n)*"
         "--record FILE(.|\n)*--help(.|\n)*@T(.|\n)*joy:AXIS=VALUE(.|\n)*tx:CHANNEL=VALUE");
 }
 
