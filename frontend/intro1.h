@@ -24,6 +24,11 @@ char* intro(int debug_flag);
 // there is nothing to offer.
 void whatplane(char* choice, int column);
 
+// Why the chooser does not offer the .par file file_name (its stem holds a
+// '.', is longer than 19 characters or holds a blank), or null when it
+// does (within the first INTRO_MAX_NAMES).
+const char* plane_not_offered(const char* file_name);
+
 // How many aircraft the chooser would offer now. 0: intro flies "bipe"
 // without asking.
 int count_planes(void);
