@@ -63,17 +63,32 @@ static int read_coordinate(FILE* f, double* value, const char* what) {
     return READ_OK;
 }
 
-static int read_int_line(FILE* f, int* value, const char* what) {
-    if (read_int(f, value, what) != READ_OK) return READ_FAILED;
+// The comment after a count, the scale, a colour or a vertex count.
+static void end_line(FILE* f, const char* what) {
     check_comment(f, model_file, what);
     skip_rest_of_line(f);
+}
+
+static int read_int_line(FILE* f, int* value, const char* what) {
+    if (read_int(f, value, what) != READ_OK) return READ_FAILED;
+    end_line(f, what);
+    return READ_OK;
+}
+
+// A count within 0..max, then the comment of its line.
+static int read_count(FILE* f, int* value, const char* what, int max) {
+    if (read_int(f, value, what) != READ_OK) return READ_FAILED;
+    if (*value < 0) return fail_at(f, "%s %d is below 0", what, *value);
+    if (*value > max) return fail_at(f, "%s %d is above %d", what, *value, max);
+    end_line(f, what);
     return READ_OK;
 }
 
 // With the checker listening: a polygon whose vertices do not lie in one
 // plane (its normal from the widest cross product about the first vertex).
+// Shadows are dropped onto the ground, so only their outline counts.
 static void check_flat(FILE* f, const POLY* poly, int index) {
-    if (!reader_report || poly->no_points < 4) return;
+    if (!reader_report || poly->no_points < 4 || poly->color == SHADOW_COLOR) return;
     const POINT& o = points[poly->verts[0]];
     double best = 0, normal[3] = {0, 0, 0};
     for (int i = 1; i < poly->no_points; i++)
@@ -100,12 +115,9 @@ static void check_flat(FILE* f, const POLY* poly, int index) {
 // is set for the polygons that got a block, and the others are null.
 static int read_model(FILE* f, int max_points, int max_polys) {
     double scale;
-    if (read_int_line(f, &no_points, "the point count") != READ_OK) return READ_FAILED;
+    if (read_count(f, &no_points, "the point count", max_points) != READ_OK) return READ_FAILED;
     if (read_coordinate(f, &scale, "the scale") != READ_OK) return READ_FAILED;
-    check_comment(f, model_file, "the scale");
-    skip_rest_of_line(f);
-    if (no_points < 0) return fail_at(f, "the point count %d is below 0", no_points);
-    if (no_points > max_points) return fail_at(f, "the point count %d is above %d", no_points, max_points);
+    end_line(f, "the scale");
     for (int i = 0; i < no_points; i++) {
         POINT* p = &points[i];
         char what[64];
@@ -121,9 +133,7 @@ static int read_model(FILE* f, int max_points, int max_polys) {
             return fail_at(f, "%s is infinite after scaling", what);
     }
     if (no_points > 0) expect_line_end(f, model_file, "the last point");
-    if (read_int_line(f, &no_polys, "the polygon count") != READ_OK) return READ_FAILED;
-    if (no_polys < 0) return fail_at(f, "the polygon count %d is below 0", no_polys);
-    if (no_polys > max_polys) return fail_at(f, "the polygon count %d is above %d", no_polys, max_polys);
+    if (read_count(f, &no_polys, "the polygon count", max_polys) != READ_OK) return READ_FAILED;
     for (int i = 0; i < no_polys; i++) {
         POLY* poly = &polys[i];
         int color, n;
@@ -131,13 +141,14 @@ static int read_model(FILE* f, int max_points, int max_polys) {
         snprintf(what, sizeof what, "the colour of polygon %d of %d", i + 1, no_polys);
         if (read_int_line(f, &color, what) != READ_OK) return READ_FAILED;
         snprintf(what, sizeof what, "the vertex count of polygon %d", i + 1);
-        if (read_int_line(f, &n, what) != READ_OK) return READ_FAILED;
+        if (read_int(f, &n, what) != READ_OK) return READ_FAILED;
         poly->color = color;
         poly->no_points = n;
         // Shadows are projected through a buffer of SHADOW_MAX_POINTS.
         if (color == SHADOW_COLOR && n > SHADOW_MAX_POINTS)
             return fail_at(f, "shadow polygon %d has %d vertices, more than %d", i + 1, n, (int)SHADOW_MAX_POINTS);
         if (n <= 0) return fail_at(f, "polygon %d has %d vertices", i + 1, n);
+        end_line(f, what);
         poly->verts = (int*)malloc((size_t)n * sizeof(int));
         if (!poly->verts) return READ_FAILED;
         snprintf(what, sizeof what, "a vertex index of polygon %d", i + 1);

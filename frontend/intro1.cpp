@@ -36,6 +36,8 @@ enum {
     CHOOSER_ROW = 230,
 };
 
+static_assert(PICTURE_ROWS * PICTURE_ROW_BYTES == INTRO_PICTURE_BYTES, "intro.raw's size");
+
 char names[INTRO_MAX_NAMES][NAME_KEPT];
 
 }  // namespace

@@ -8,6 +8,7 @@ enum {
     INTRO_MAX_NAMES = 49,     // names the chooser offers at most
     INTRO_PER_PAGE = 8,       // names on one page of the chooser
     INTRO_CREDIT_LINES = 9,
+    INTRO_PICTURE_BYTES = 99840,  // intro.raw: 480 rows of 208 bytes, two pixels a byte
 };
 
 // Shows the intro screen, lets the user choose an aircraft, probes for a

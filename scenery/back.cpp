@@ -104,12 +104,23 @@ static void report_stop(FILE* f, const char* what, int inside) {
     report_at(f, BACKGND, "%s is not a number: the reading stops here", what);
 }
 
+// With the checker listening: a header value the reading changes, or that
+// no pen shows as written.
+static void check_header(FILE* f, int index, int value) {
+    if (!reader_report) return;
+    if (index == 1 && value < 0) report_at(f, BACKGND, "the pair count %d is below 0: it counts as 0", value);
+    if (index == 2 && value < 0) report_at(f, BACKGND, "the rows per pair %d are below 0: they count as 0", value);
+    if (index == 5 && value != 0 && value != 4 && value != 8 && value != 12)
+        report_at(f, BACKGND, "colour %d is not a scenery pen (0 none, 4, 8, 12)", value);
+}
+
 // A header value followed by the comment text of its line.
 static int read_header(FILE* f, int* value, int index) {
     if (!read_number(f, value)) {
         report_stop(f, header_names[index], index > 0);
         return 0;
     }
+    check_header(f, index, *value);
     check_comment(f, BACKGND, header_names[index]);
     skip_rest_of_line(f);
     return 1;
@@ -132,23 +143,17 @@ static void check_pair(FILE* f, long long line, int vmult, int start, int end, i
     long long a = (long long)start * hmult + gpix, b = (long long)end * hmult + gpix;
     if (a < 0 || a > PANORAMA_COLUMNS || b < 0 || b > PANORAMA_COLUMNS)
         report_at(f, BACKGND, "the span's columns %lld..%lld reach outside 0..2560: they are moved to its ends", a, b);
-    if (color != 0 && top >= RUNWAY_LOWEST_ROW && bottom <= RUNWAY_HIGHEST_ROW)
-        report_at(f, BACKGND, "a span on ground rows %lld..%lld hides the runway there (keep rows %d..%d free)",
-                  bottom > RUNWAY_LOWEST_ROW ? bottom : (long long)RUNWAY_LOWEST_ROW,
-                  top < RUNWAY_HIGHEST_ROW ? top : (long long)RUNWAY_HIGHEST_ROW, (int)RUNWAY_LOWEST_ROW,
-                  (int)RUNWAY_HIGHEST_ROW);
+    if (color != 0 && top >= RUNWAY_LOWEST_ROW && bottom <= RUNWAY_HIGHEST_ROW) {
+        long long low = bottom > RUNWAY_LOWEST_ROW ? bottom : (long long)RUNWAY_LOWEST_ROW;
+        long long high = top < RUNWAY_HIGHEST_ROW ? top : (long long)RUNWAY_HIGHEST_ROW;
+        char rows[64];
+        if (low == high) snprintf(rows, sizeof rows, "row %lld", low);
+        else snprintf(rows, sizeof rows, "rows %lld..%lld", low, high);
+        report_at(f, BACKGND, "a span on ground %s hides the runway there (keep rows %d..%d free)", rows,
+                  (int)RUNWAY_LOWEST_ROW, (int)RUNWAY_HIGHEST_ROW);
+    }
     if (color == RUNWAY_PEN && bottom <= HORIZON_ROW && top >= 0)
         report_at(f, BACKGND, "colour 8 on ground rows is taken for the runway and vanishes at the first redraw");
-}
-
-// With the checker listening: header values the reading changes or that no
-// pen shows as written.
-static void check_header(FILE* f, int data, int vmult, int color) {
-    if (!reader_report) return;
-    if (data < 0) report_at(f, BACKGND, "the pair count %d is below 0: it counts as 0", data);
-    if (vmult < 0) report_at(f, BACKGND, "the rows per pair %d are below 0: they count as 0", vmult);
-    if (color != 0 && color != 4 && color != 8 && color != 12)
-        report_at(f, BACKGND, "colour %d is not a scenery pen (0 none, 4, 8, 12)", color);
 }
 
 void read_back(void) {
@@ -161,7 +166,6 @@ void read_back(void) {
         if (k < 6) break;
         int first = header[0], data = header[1], vmult = header[2], gpix = header[3], hmult = header[4],
             color = header[5];
-        check_header(f, data, vmult, color);
         if (data < 0) data = 0;
         if (vmult < 0) vmult = 0;
         long long line = first;

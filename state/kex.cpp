@@ -126,7 +126,8 @@ static void radio_stop(FILE* f, int index) {
     }
     ungetc(c, f);
     report_at(f, RADIO_CFG,
-              "%s (number %d of 12) is not a decimal number within %g: the reading stops, it and the rest keep their defaults",
+              "%s (number %d of 12) is not a decimal number within %.0f: the reading stops, it and the rest keep their "
+              "defaults",
               names[index], index + 1, VALUE_BOUND);
 }
 
