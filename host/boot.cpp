@@ -34,7 +34,11 @@ namespace {
 
 const char usage[] =
     "Usage: kex [host options] [-d]\n"
+    "       kex --check [DIR]\n"
     "\n"
+    "  --check [DIR]       check the data files of DIR (default: the data directory)\n"
+    "                      and report each fault as FILE:LINE: message; status 0\n"
+    "                      when all is well, 1 when anything is wrong\n"
     "  -d                  time the frame rate, fly a demonstration, report and end\n"
     "\n"
     "Host options:\n"

@@ -14,6 +14,7 @@
 #include "host/host_window.h"
 #endif
 #include "pc/pc.h"
+#include "program/check.h"
 #include "program/driver.h"
 #include "program/telemetry.h"
 #include "scenery/back.h"
@@ -21,6 +22,9 @@
 #include "video/graph.h"
 
 int main(int argc, char** argv) {
+    // kex --check [DIR] checks the data files instead of flying.
+    int checked = check_command(argc, argv);
+    if (checked >= 0) return checked;
 #ifdef KEX_WINDOW
     pc_boot(&argc, argv, host_window_open);
 #else

@@ -87,6 +87,12 @@ TEST_F(RadioCfg, ReadingStopsAtTheFirstNumberThatDoesNotParse) {
          {4, 3, 2, 1, 1.0, 7.5, 7.5, 7.5, {0, 99, 99, 99, 99}}},
         {"4 3 2 1\n1.0 nan 1.0 -1.0\n42 42 42 42\n",  // not a finite factor
          {4, 3, 2, 1, 1.0, 7.5, 7.5, 7.5, {0, 99, 99, 99, 99}}},
+        {"4 3 2 1\n1.0 0x10 1.0 -1.0\n42 42 42 42\n",  // hex is not decimal
+         {4, 3, 2, 1, 1.0, 7.5, 7.5, 7.5, {0, 99, 99, 99, 99}}},
+        {"4 3 2 1\n1.0 -1.0 1.0 -inf\n42 42 42 42\n",
+         {4, 3, 2, 1, 1.0, -1.0, 1.0, 7.5, {0, 99, 99, 99, 99}}},
+        {"99999999999999999999 3 2 1\n1 2 3 4\n10 20 30 40\n",  // an int far beyond the bound
+         {3, 3, 3, 3, 7.5, 7.5, 7.5, 7.5, {0, 99, 99, 99, 99}}},
         {"4 3 2 1\n1 2 3 4\n10 20 -\n", {4, 3, 2, 1, 1, 2, 3, 4, {0, 10, 20, 99, 99}}},
         // Beyond the bound counts as not parsed, also for the ints.
         {"4 3 2 1\n1.0 -1e300 1.0 -1.0\n42 42 42 42\n",
@@ -221,7 +227,8 @@ TEST_F(ParFile, ACommentLongerThanTheBufferIsSkippedToTheEndOfItsLine) {
 }
 
 TEST_F(ParFile, AValueThatDoesNotParseOrIsNotFiniteIsLeftAsItWas) {
-    const char* bad_values[] = {"abc", "nan", "inf", "-inf", "1e300", "-1e7", "1000000.5"};
+    const char* bad_values[] = {"abc", "nan", "inf", "-inf", "1e300", "-1e7", "1000000.5", "1e999",
+                                "0x10", "0x1p3", "1.5.2", "12abc", "1e", "."};
     for (const char* bad : bad_values) {
         SetUp();
         drag = 0.75;
@@ -234,6 +241,57 @@ TEST_F(ParFile, AValueThatDoesNotParseOrIsNotFiniteIsLeftAsItWas) {
         EXPECT_EQ(power, 1.5);
         EXPECT_EQ(lowdrag, 2.5);
         EXPECT_EQ(swap, 1);
+    }
+}
+
+TEST_F(ParFile, DecimalFormsOfEveryKindAreRead) {
+    const struct {
+        const char* text;
+        double value;
+    } forms[] = {{"+2", 2}, {"-0.5", -0.5}, {".25", 0.25}, {"3.", 3}, {"1e3", 1000}, {"-2.5E-1", -0.25},
+                 {"1000000", 1e6}, {"0.1,", 0.1}};
+    for (const auto& form : forms) {
+        SetUp();
+        std::string text = par_text("  comment");
+        text.replace(text.find("0.35"), 4, form.text);
+        read(text);
+        SCOPED_TRACE(form.text);
+        EXPECT_EQ(drag, form.value);
+        EXPECT_EQ(lowdrag, 2.5);
+    }
+}
+
+// The colours of line 18 are hexadecimal 0..ff; one outside is left as it
+// was, and so is swap beyond the bound.
+TEST_F(ParFile, ColoursOutsideZeroToFfAndHugeIntegersAreLeftAsTheyWere) {
+    const struct {
+        const char* colours;
+        const char* swap;
+        int p1, p2, swap_value;
+    } cases[] = {
+        {"26 2c", "1", 38, 44, 1},
+        {"0x26 0X2C", "0", 38, 44, 0},     // the 0x prefix, as %x took it
+        {"ff 0", "1", 255, 0, 1},
+        {"100 2c", "1", -1, 44, 1},        // 256 is out of range, the second still read
+        {"-1 2c", "1", -1, 44, 1},
+        {"fffffffffffffffffffff 2c", "1", -1, 44, 1},
+        {"26 ffffffff", "1", 38, -1, 1},
+        {"red 2c", "1", -1, -1, 1},        // no number: neither is read
+        {"26 2c", "99999999999999999999", 38, 44, -1},
+        {"26 2c", "1000001", 38, 44, -1},
+        {"26 2c", "-1000000", 38, 44, -1000000},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        std::string text = par_text("  comment");
+        text.replace(text.find("26 2c"), 5, c.colours);
+        text.replace(text.rfind("1\n"), 1, c.swap);
+        read(text);
+        SCOPED_TRACE(std::string(c.colours) + " / " + c.swap);
+        EXPECT_EQ(p1c, c.p1);
+        EXPECT_EQ(p2c, c.p2);
+        EXPECT_EQ(swap, c.swap_value);
+        EXPECT_EQ(rcouple, 18.5);
     }
 }
 
