@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "state/kex.h"
 #include "tests/support/test_pc.h"
@@ -54,6 +59,21 @@ TEST_F(RadioCfg, MissingFileGivesTheDefaultsAndEqualCentres) {
     derive_channels();
     EXPECT_EQ(enominal, 150);
     EXPECT_EQ(rnominal, 150);
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(RadioCfg, TheShippedFileWithItsNotesReadsAsTheDefaults) {
+    std::string text = slurp(KEX_SOURCE_DIR "/data/radio.cfg");
+    ASSERT_NE(text.find("aileron"), std::string::npos);  // the notes are there
+    write_file("radio.cfg", text);
+    read_radio_cfg();
+    expect_radio(radio_now(), 1, 2, 3, 4, 1.0, -1.0, 1.0, -1.0, 42, 42, 42, 42);
 }
 
 TEST_F(RadioCfg, TwelveNumbersOnOneLineReadLikeThreeLines) {
@@ -305,6 +325,46 @@ TEST_F(ParFile, MissingOrShortFilesChangeOnlyWhatTheyHold) {
     EXPECT_EQ(lowdrag, -1);
     EXPECT_EQ(p1c, -1);
     EXPECT_EQ(swap, -1);
+}
+
+// Every aircraft in data/: each of its 21 value lines carries a comment, and
+// the reader takes each value from its own line.
+TEST_F(ParFile, EveryShippedAircraftReadsTheValueWrittenOnEachLine) {
+    int aircraft = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(KEX_SOURCE_DIR "/data")) {
+        if (entry.path().extension() != ".par") continue;
+        aircraft++;
+        SetUp();
+        SCOPED_TRACE(entry.path().filename().string());
+        std::istringstream file(slurp(entry.path().string()));
+        std::vector<std::string> values;
+        std::string text;
+        while (std::getline(file, text)) {
+            std::istringstream words(text);
+            std::string value, comment;
+            if (!(words >> value)) continue;
+            if (values.size() == 17) value += " " + (words >> comment, comment);  // the two colours
+            words >> comment;
+            EXPECT_FALSE(comment.empty()) << "no comment: " << text;
+            values.push_back(value);
+        }
+        ASSERT_EQ(values.size(), 21u);
+        read(slurp(entry.path().string()));
+        const double read_back[21] = {power, drag, lowdrag, inertia, gthrust, gtrim, ztrim,
+                                      sdrop, stall, ejoyspeed, rjoyspeed, ajoyspeed, keyrate,
+                                      best_speed, drag_floor, gstall, zstall, 0, rcouple,
+                                      dihedral, (double)swap};
+        for (int k = 0; k < 21; k++) {
+            if (k == 17) continue;
+            EXPECT_EQ(read_back[k], strtod(values[k].c_str(), nullptr)) << "line " << k + 1;
+        }
+        unsigned c1 = 0, c2 = 0;
+        ASSERT_EQ(sscanf(values[17].c_str(), "%x %x", &c1, &c2), 2);
+        EXPECT_EQ(p1c, (int)c1);
+        EXPECT_EQ(p2c, (int)c2);
+        EXPECT_GT(stall, 0);
+    }
+    EXPECT_GE(aircraft, 5);
 }
 
 TEST_F(ParFile, AircraftColoursGoIntoEveryPaletteEntryOfTheirLayerValue) {
