@@ -13,6 +13,9 @@
 #ifdef KEX_WINDOW
 #include "host/host_window.h"
 #endif
+#ifdef KEX_WEB
+#include "host/host_web.h"
+#endif
 #include "pc/pc.h"
 #include "program/driver.h"
 #include "program/telemetry.h"
@@ -21,7 +24,10 @@
 #include "video/graph.h"
 
 int main(int argc, char** argv) {
-#ifdef KEX_WINDOW
+#if defined(KEX_WEB)
+    host_web_arguments(&argc, &argv);   // the page's URL query
+    pc_boot(&argc, argv, host_web_open);
+#elif defined(KEX_WINDOW)
     pc_boot(&argc, argv, host_window_open);
 #else
     pc_boot(&argc, argv, nullptr);
