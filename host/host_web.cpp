@@ -61,7 +61,7 @@ int stopped;
 int end_requested;   // the page's "End the run"
 int (*script_pending_events)(void);
 
-// The page's side: draws the picture, sizes the canvas, shows messages.
+// The page's side: draws the picture and notes the test's stops.
 // The page reads the picture from the heap when it draws it.
 EM_JS(void, page_picture, (const uint8_t* data, int w, int h, double retrace, int now), {
     if (Module.kexPicture)
@@ -69,9 +69,6 @@ EM_JS(void, page_picture, (const uint8_t* data, int w, int h, double retrace, in
 });
 EM_JS(void, page_stop, (int index, double retrace), {
     if (Module.kexStopped) Module.kexStopped(index, retrace);
-});
-EM_JS(void, page_message, (const char* text), {
-    if (Module.kexMessage) Module.kexMessage(UTF8ToString(text));
 });
 EM_JS(char*, page_query, (void), {
     var q = location.search || "";
@@ -279,9 +276,7 @@ void host_web_arguments(int* argc, char*** argv) {
     int status = web_query_parse(text, &query, &why);
     free(text);
     if (status != 0) {
-        std::string message = "kex: " + why;
-        fprintf(stderr, "%s\n", message.c_str());
-        page_message(message.c_str());
+        fprintf(stderr, "kex: %s\n", why.c_str());   // the page shows it
         exit(PC_EXIT_USAGE);
     }
     arg_text = query.args;

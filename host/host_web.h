@@ -4,8 +4,9 @@
 #include "pc/host.h"
 
 // Reads the page's URL query into an argv for pc_boot (the strings live
-// until the program ends). On a query the page does not take it says why on
-// the page and exits with PC_EXIT_USAGE.
+// until the program ends). On a query the page does not take it says why
+// (the page shows the program's "kex:" messages) and exits with
+// PC_EXIT_USAGE.
 void host_web_arguments(int* argc, char*** argv);
 
 // pc_boot's window opener: the page's host, or in test mode (test=1) a host

@@ -31,7 +31,6 @@ const PARAM params[] = {
     {"radio-glitch", PASS, "radio-glitch", nullptr},
     {"radio-invert", FLAG, "radio-invert", nullptr},
     {"no-vsync", FLAG, "no-vsync", nullptr},
-    {"help", FLAG, "help", nullptr},
     {"record", DOWNLOAD, "record", nullptr},
     {"log", DOWNLOAD, "log", nullptr},
     {"screenshot", REFUSED, nullptr,

@@ -15,6 +15,8 @@ local HTTP server.
 
 Usage: browser_test.py KEX_BINARY SOURCE_DIR [--fps SECONDS]
 Prints 'N passed, N failed' at the end; exit status 1 when a check failed.
+       browser_test.py --picture FILE SOURCE_DIR
+writes a picture of the whole page in flight (for the README).
 """
 import base64
 import functools
@@ -268,9 +270,11 @@ def canvas_equals(browser, png_path):
     return wrong == 0, f"{wrong} of {w * h} pixels differ" if wrong else f"{w}x{h} equal"
 
 
-def run_stops(browser, base, tokens, stops, refs, checks, label, log_name, hook, on_stop=None):
-    query = urllib.parse.urlencode({"test": 1, "keys": " ".join(tokens),
-                                    "stops": ",".join(map(str, stops)), "log": log_name})
+def run_stops(browser, base, tokens, stops, refs, checks, label, log_name, hook, on_stop=None, record=None):
+    params = {"test": 1, "keys": " ".join(tokens), "stops": ",".join(map(str, stops)), "log": log_name}
+    if record:
+        params["record"] = record
+    query = urllib.parse.urlencode(params)
     browser.open_page(base + "?" + query, before_load=hook)
     for k, stop in enumerate(stops):
         browser.wait_for(f"kex.stop === {k}", 60, f"stop {k} (retrace {stop})")
@@ -294,7 +298,32 @@ navigator.getGamepads = function () { return [window.testPad, null, null, null];
 NO_PAD_HOOK = "navigator.getGamepads = function () { return [null, null, null, null]; };"
 
 
+def page_picture(path, source):
+    """The page at 1100 x 620, in test mode stopped in a climbing turn."""
+    with tempfile.TemporaryDirectory(prefix="kex-web-") as work:
+        server = serve(os.path.join(source, "build", "web"))
+        browser = Browser(find_browser(), os.path.join(work, "profile"))
+        try:
+            base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+            query = urllib.parse.urlencode({"test": 1, "keys": "1 9 +250 Down*6 +40 c +60 Right*4 +20",
+                                            "stops": 370})
+            browser.open_page(base + "?" + query, before_load=NO_PAD_HOOK)
+            browser.call("Emulation.setDeviceMetricsOverride",
+                         {"width": 1100, "height": 620, "deviceScaleFactor": 1, "mobile": False})
+            browser.wait_for("kex.stop === 0", 60, "the stop")
+            time.sleep(0.3)   # the page lays out the scaled canvas
+            shot = browser.call("Page.captureScreenshot", {"format": "png"})
+            with open(path, "wb") as f:
+                f.write(base64.b64decode(shot["data"]))
+        finally:
+            browser.close()
+            server.shutdown()
+    return 0
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--picture":
+        return page_picture(sys.argv[2], os.path.abspath(sys.argv[3]))
     if len(sys.argv) < 3:
         print(__doc__)
         return 2
@@ -336,7 +365,19 @@ def main():
                 if k == 0:
                     browser.eval("window.testPad.axes = [0.6, 0, 0, 0]")
 
-            pad_csv = run_stops(browser, base, pad, pad_stops, pad_refs, checks, "gamepad", "pad.csv", PAD_HOOK, push)
+            pad_csv = run_stops(browser, base, pad, pad_stops, pad_refs, checks, "gamepad", "pad.csv", PAD_HOOK, push,
+                                record="pad.keys")
+            recording = browser.eval("kex.file('pad.keys')") or ""
+            with open(os.path.join(work, "pad.keys"), "w") as f:
+                f.write(recording)
+            subprocess.run([kex, "--headless", "--data", data, "--keys-file", os.path.join(work, "pad.keys"),
+                            "--log", os.path.join(work, "replay.csv")], check=True, stdout=subprocess.DEVNULL,
+                           timeout=120)
+            rows, differing, largest, why = compare_csv(open(os.path.join(work, "replay.csv")).read(), pad_csv,
+                                                        pad_stops[-1])
+            checks.check("joy:ax=0.6" in recording and why is None and rows > 100,
+                         f"gamepad: the page's recording (download) replays headless as the page flew, {rows} rows"
+                         + (f": {why}" if why else ""))
             # Up to the end of the script: then the run winds down, and a
             # host's gamepad is no longer read while a scripted stick is.
             rows, differing, largest, why = compare_csv(open(os.path.join(work, "pad_full.csv")).read(), pad_csv,
@@ -344,6 +385,13 @@ def main():
             checks.check(why is None and rows > 100,
                          f"gamepad telemetry: {rows} rows as the scripted stick's, {differing} differ in their "
                          f"last bits, largest relative difference {largest:.3g}" + (f": {why}" if why else ""))
+
+            # What a browser cannot do is refused on the page, before anything runs.
+            browser.open_page(base + "?radio=/dev/parport0&keys=1", before_load=NO_PAD_HOOK)
+            status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the refusal")
+            shown = browser.eval("document.getElementById('messages').textContent") or ""
+            checks.check(status == "2" and "no parallel port" in shown,
+                         f"radio=/dev/parport0 is refused with status {status}: {shown.strip()}")
 
             # Normal mode: paced by the page's clock, pictures at animation
             # frames; a turn in the chase view changes every picture.
