@@ -13,6 +13,9 @@
 #ifdef KEX_WINDOW
 #include "host/host_window.h"
 #endif
+#ifdef KEX_WEB
+#include "host/host_web.h"
+#endif
 #include "pc/pc.h"
 #include "program/check.h"
 #include "program/driver.h"
@@ -25,7 +28,10 @@ int main(int argc, char** argv) {
     // kex --check [DIR] checks the data files instead of flying.
     int checked = check_command(argc, argv);
     if (checked >= 0) return checked;
-#ifdef KEX_WINDOW
+#if defined(KEX_WEB)
+    host_web_arguments(&argc, &argv);   // the page's URL query
+    pc_boot(&argc, argv, host_web_open);
+#elif defined(KEX_WINDOW)
     pc_boot(&argc, argv, host_window_open);
 #else
     pc_boot(&argc, argv, nullptr);
