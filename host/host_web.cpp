@@ -130,6 +130,18 @@ const NAMED_KEY named_keys[] = {
     {"PageDown", ext(SCAN_PGDN)}, {"Insert", ext(SCAN_INS)}, {"Delete", ext(SCAN_DEL)},
 };
 
+// The page's keys arrive while the program sleeps, which may be in the
+// middle of a wait for input, before emulated time has caught up with the
+// page's clock: they are held here and given to the PC where the window host
+// takes its events, so that a recording replays as the page flew.
+const int QUEUE_CAPACITY = 64;
+int queued[QUEUE_CAPACITY];
+int queued_count;
+
+void queue_key(int code) {
+    if (queued_count < QUEUE_CAPACITY) queued[queued_count++] = code;
+}
+
 // A key of the page: a printable character as itself (the layout has
 // applied shift), the named keys as DOS reports them. Keys with Ctrl, Alt or
 // Meta stay the browser's. Returns 1 when the key was taken.
@@ -139,15 +151,21 @@ EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
     if (key[0] && !key[1]) {
         unsigned char c = (unsigned char)key[0];
         if (c < 0x20 || c >= 0x7F) return 0;
-        key_push(c);
+        queue_key(c);
         return 1;
     }
     for (const NAMED_KEY& k : named_keys)
         if (strcmp(key, k.key) == 0) {
-            key_push(k.code);
+            queue_key(k.code);
             return 1;
         }
     return 0;
+}
+
+// The queued keys reach the PC at the emulated time it then has.
+void take_keys(void) {
+    for (int i = 0; i < queued_count; i++) key_push(queued[i]);
+    queued_count = 0;
 }
 
 // The page asked to end the run: it ends as when a window is closed.
@@ -164,6 +182,7 @@ void web_idle(uint64_t until_ns) {
     if (until_ns == 0) {
         // --no-vsync: no pacing, but the page must still draw and take keys.
         if (web_wall_ns() - last_yield_ns >= 16 * MS) yield(0);
+        take_keys();
         return;
     }
     // The browser's timers wake no sooner than about 4 ms after a chain of
@@ -173,6 +192,7 @@ void web_idle(uint64_t until_ns) {
     uint64_t now = pace_clock_ns();
     if (until_ns >= now + SLEEP_MIN_NS) {
         yield((int)((until_ns - now) / MS));
+        take_keys();
         act_on_end();
     }
     now = pace_clock_ns();
@@ -215,6 +235,7 @@ void web_wait_input(void) {
         yield(INPUT_WAIT_MS);
         catch_up();
     }
+    take_keys();
     act_on_end();
 }
 
@@ -270,6 +291,10 @@ PC_HOST host_web_test = {"web test", 1, headless_idle, headless_wait_input, web_
 }  // namespace
 
 void host_web_arguments(int* argc, char*** argv) {
+    // Emscripten's C library starts with a umask of 0777, under which the
+    // outputs (made with the umask's permissions) could not be read back
+    // for download.
+    umask(022);
     mkdir(WEB_DOWNLOADS_DIR, 0777);
     char* text = page_query();
     std::string why;
@@ -308,6 +333,9 @@ PC_HOST* host_web_open(int scale, int) {
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_end(void) { end_requested = 1; }
+
+// The current frame: retraces since power-on.
+extern "C" EMSCRIPTEN_KEEPALIVE double kex_web_retrace(void) { return (double)pc_retrace_index(pc_ns); }
 
 // The test lets the program go on from a stop.
 extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_resume(void) { stopped = 0; }

@@ -386,6 +386,33 @@ def main():
                          f"gamepad telemetry: {rows} rows as the scripted stick's, {differing} differ in their "
                          f"last bits, largest relative difference {largest:.3g}" + (f": {why}" if why else ""))
 
+            # Normal mode, keys from the page's keyboard events: the flight
+            # is recorded for download and replays headless the same.
+            browser.open_page(base + "?" + urllib.parse.urlencode({"record": "typed.keys", "log": "typed.csv"}),
+                              before_load=NO_PAD_HOOK)
+            browser.wait_for("kex.frame() > 110", 60, "the chooser")
+            for key, code, vk, text, wait in (("1", "Digit1", 49, "1", 40), ("9", "Digit9", 57, "9", 20),
+                                              ("ArrowDown", "ArrowDown", 40, "", 20), ("c", "KeyC", 67, "c", 30)):
+                retrace = browser.eval("kex.frame()")
+                for kind in ("keyDown", "keyUp"):
+                    browser.call("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code, "text": text,
+                                                            "windowsVirtualKeyCode": vk})
+                browser.wait_for(f"kex.frame() > {retrace + wait}", 30, f"the flight after {key}")
+            browser.eval("document.getElementById('end').click()")
+            status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the end of the run")
+            typed = browser.eval("kex.file('typed.keys')") or ""
+            with open(os.path.join(work, "typed.keys"), "w") as f:
+                f.write(typed)
+            subprocess.run([kex, "--headless", "--data", data, "--keys-file", os.path.join(work, "typed.keys"),
+                            "--log", os.path.join(work, "typed.csv")], check=True, stdout=subprocess.DEVNULL,
+                           timeout=120)
+            tokens_typed = [t for t in typed.split() if not t.startswith("@")]
+            rows, differing, largest, why = compare_csv(open(os.path.join(work, "typed.csv")).read(),
+                                                        browser.eval("kex.file('typed.csv')") or "")
+            checks.check(status == "0" and tokens_typed[:4] == ["1", "9", "Down", "c"] and why is None and rows > 50,
+                         f"keyboard: typed keys {tokens_typed} fly {rows} rows that replay headless the same"
+                         + (f": {why}" if why else ""))
+
             # What a browser cannot do is refused on the page, before anything runs.
             browser.open_page(base + "?radio=/dev/parport0&keys=1", before_load=NO_PAD_HOOK)
             status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the refusal")
