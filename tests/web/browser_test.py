@@ -17,6 +17,8 @@ Usage: browser_test.py KEX_BINARY SOURCE_DIR [--fps SECONDS]
 Prints 'N passed, N failed' at the end; exit status 1 when a check failed.
        browser_test.py --picture FILE SOURCE_DIR
 writes a picture of the whole page in flight (for the README).
+       browser_test.py --fps-only SECONDS SOURCE_DIR
+only measures normal mode's pictures per second (bench/web_fps.sh).
 """
 import base64
 import functools
@@ -321,9 +323,44 @@ def page_picture(path, source):
     return 0
 
 
+def measure_fps(browser, seconds):
+    """Over `seconds` of a flight in normal mode: the frames of the PC the
+    page showed per second of its animation frames, how many of them had
+    nothing new drawn, and the browser's own animation frames per second."""
+    browser.eval("kex.pictures.length = 0; window.fpsRafs = []; window.fpsStart = [kex.retrace, kex.unchanged];"
+                 "(function f(t) { fpsRafs.push(t); requestAnimationFrame(f); })()")
+    time.sleep(seconds + 0.2)
+    rate = browser.eval(f"kex.rate({seconds})")
+    unchanged, retraces = browser.eval("[kex.unchanged - fpsStart[1], kex.retrace - fpsStart[0]]")
+    frames = browser.eval(f"fpsRafs.filter(x => x > fpsRafs[fpsRafs.length - 1] - {seconds * 1000}).length")
+    return (f"normal mode: {rate:.1f} pictures per second over {seconds:g} s of animation frames "
+            f"({unchanged} of them the same picture again, the PC having drawn nothing new); "
+            f"the browser's animation frames {frames / seconds:.1f} per second; "
+            f"{retraces:.0f} emulated retraces in {seconds + 0.2:g} s")
+
+
+def fps_only(source, seconds):
+    """Normal mode alone: a flight in a turn, measured."""
+    with tempfile.TemporaryDirectory(prefix="kex-web-") as work:
+        server = serve(os.path.join(source, "build", "web"))
+        browser = Browser(find_browser(), os.path.join(work, "profile"))
+        try:
+            base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+            keys = "1 9 +150 c +30 Right*2 +20 Down"
+            browser.open_page(base + "?" + urllib.parse.urlencode({"keys": keys}), before_load=NO_PAD_HOOK)
+            browser.wait_for("kex.retrace > 220", 60, "the flight in normal mode")
+            print(measure_fps(browser, seconds))
+        finally:
+            browser.close()
+            server.shutdown()
+    return 0
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--picture":
         return page_picture(sys.argv[2], os.path.abspath(sys.argv[3]))
+    if len(sys.argv) == 4 and sys.argv[1] == "--fps-only":
+        return fps_only(os.path.abspath(sys.argv[3]), float(sys.argv[2]))
     if len(sys.argv) < 3:
         print(__doc__)
         return 2
@@ -429,12 +466,7 @@ def main():
             time.sleep(1.0)
             checks.check(browser.eval("kex.pictures.length") > start, "normal mode: the page draws new pictures")
             if fps_seconds:
-                browser.eval("kex.pictures.length = 0")
-                time.sleep(fps_seconds + 0.2)
-                rate = browser.eval(f"kex.rate({fps_seconds})")
-                retraces = browser.eval("kex.retrace")
-                print(f"normal mode: {rate:.1f} pictures per second over {fps_seconds:g} s "
-                      f"of animation frames (emulated retrace {retraces:.0f})")
+                print(measure_fps(browser, fps_seconds))
         except Exception as e:   # a timeout or a broken page: one failure, reported
             checks.check(False, f"{type(e).__name__}: {e}")
         finally:
