@@ -5,11 +5,14 @@ local HTTP server.
 
 - Test mode: at each stop the canvas equals, pixel for pixel, the headless
   host's screenshot of the same script cut there (the intro screen, then three
-  moments of a flight), and the page's telemetry equals the headless host's
-  within a relative 1e-9.
+  moments of a flight; three of a longer flight of another aircraft), and
+  the page's telemetry equals the headless host's within a relative 1e-9.
 - A gamepad (navigator.getGamepads replaced through the protocol) steers: the
   flight equals the headless flight whose script moves the stick the same way,
-  and differs from the one that does not.
+  and differs from the one that does not; its recording replays headless.
+- Keys typed on the page (Input.dispatchKeyEvent) fly a flight whose
+  recording replays headless the same.
+- What a page cannot do (a parallel port) is refused with its message.
 - Normal mode: the page flies paced by its own clock and draws pictures at its
   animation frames; with --fps SECONDS it reports the pictures per second.
 
@@ -380,12 +383,27 @@ def main():
             stops = [0, 300, 400, 520]
             refs = [headless(kex, data, cut(tokens, s), work, f"stop{k}") for k, s in enumerate(stops)]
             headless(kex, data, " ".join(tokens), work, "full", log=True)
+            pictures = [read_png_rgb(r)[2] for r in refs]
+            checks.check(len(set(pictures)) == len(pictures),
+                         "test mode: the headless screenshots at the stops (intro, then flight) all differ")
             web_csv = run_stops(browser, base, tokens, stops, refs, checks, "test mode", "flight.csv", NO_PAD_HOOK)
             native_csv = open(os.path.join(work, "full.csv")).read()
             rows, differing, largest, why = compare_csv(native_csv, web_csv)
             checks.check(why is None and rows > 300,
                          f"telemetry: {rows} rows, {differing} differ in their last bits, largest relative "
                          f"difference {largest:.3g}" + (f": {why}" if why else ""))
+
+            # Another aircraft on a longer flight, stopped now and then: the
+            # pictures and the telemetry stay the native ones.
+            tokens = "3 9 +300 Down*2 Right +700 c +900 Left*3 Up +600 5 +500".split()
+            stops = [1000, 2000, 3000]
+            refs = [headless(kex, data, cut(tokens, s), work, f"long{k}") for k, s in enumerate(stops)]
+            headless(kex, data, " ".join(tokens), work, "long", log=True)
+            web_csv = run_stops(browser, base, tokens, stops, refs, checks, "long flight", "long.csv", NO_PAD_HOOK)
+            rows, differing, largest, why = compare_csv(open(os.path.join(work, "long.csv")).read(), web_csv)
+            checks.check(why is None and rows > 2800,
+                         f"long flight telemetry: {rows} rows, {differing} differ in their last bits, largest "
+                         f"relative difference {largest:.3g}" + (f": {why}" if why else ""))
 
             # The gamepad: centred at the start (the flight calibrates it),
             # then pushed right at retrace 320; the same as the script's stick.
