@@ -423,6 +423,10 @@ def main():
             pad_csv = run_stops(browser, base, pad, pad_stops, pad_refs, checks, "gamepad", "pad.csv", PAD_HOOK, push,
                                 record="pad.keys")
             recording = browser.eval("kex.file('pad.keys')") or ""
+            links = browser.eval("[...document.querySelectorAll('#downloads a')].map(a => a.download + ' ' + "
+                                 "a.textContent).join(', ')") or ""
+            checks.check("pad.keys download pad.keys" in links and "pad.csv download pad.csv" in links,
+                         f"gamepad: the page offers the recording and the log for download ({links})")
             with open(os.path.join(work, "pad.keys"), "w") as f:
                 f.write(recording)
             subprocess.run([kex, "--headless", "--data", data, "--keys-file", os.path.join(work, "pad.keys"),
