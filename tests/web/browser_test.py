@@ -316,6 +316,9 @@ def page_picture(path, source):
             browser.call("Emulation.setDeviceMetricsOverride",
                          {"width": 1100, "height": 620, "deviceScaleFactor": 1, "mobile": False})
             browser.wait_for("kex.stop === 0", 60, "the stop")
+            # The status line a pilot sees, not the test mode's.
+            browser.eval("document.getElementById('status').textContent = "
+                         "'Running. Click the picture if keys do not reach it.'")
             time.sleep(0.3)   # the page lays out the scaled canvas
             shot = browser.call("Page.captureScreenshot", {"format": "png"})
             with open(path, "wb") as f:
