@@ -270,6 +270,10 @@ PC_HOST host_web_test = {"web test", 1, headless_idle, headless_wait_input, web_
 }  // namespace
 
 void host_web_arguments(int* argc, char*** argv) {
+    // Emscripten starts with a umask of 0777, which would leave the log and
+    // the recording (new files, created with the umask's mode) unreadable to
+    // the page that offers them for download.
+    umask(022);
     mkdir(WEB_DOWNLOADS_DIR, 0777);
     char* text = page_query();
     std::string why;
