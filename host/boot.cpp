@@ -14,6 +14,7 @@
 #include "host/radio.h"
 #include "host/record.h"
 #include "host/script.h"
+#include "host/sound.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/lpt.h"
@@ -59,6 +60,9 @@ const char usage[] =
     "                      stretched (default 0: none)\n"
     "  --record FILE       write a key script of the whole run, keys and sticks\n"
     "                      with their times; replayed headless it flies the same\n"
+    "  --mute              no engine sound in the window (m toggles it)\n"
+    "  --wav FILE          write the PC speaker's sound as a WAV file (16-bit mono\n"
+    "                      PCM, 44,100 Hz), headless too\n"
     "  --help              show this text\n"
     "\n"
     "Key scripts: a printable key as itself (5 q ,), Esc Enter Space Tab Backspace\n"
@@ -70,7 +74,7 @@ const char usage[] =
     "aircraft (1 for the first).\n";
 
 // Absolute copies of the file options, which must not follow --data.
-std::string keys_text, screenshot_path, log_path, record_path;
+std::string keys_text, screenshot_path, log_path, record_path, wav_path;
 int screenshot_written = 0;
 int run_failed = 0;
 
@@ -127,6 +131,7 @@ void closing(void) {
 void at_exit(void) {
     save_screenshot();
     record_close();
+    sound_close();
     PC_HOST* host = pc_host;
     pc_host = &host_headless;
     host->close();
@@ -147,7 +152,7 @@ const OPTION options[] = {
     {"data", VALUE},     {"joystick-axes", VALUE}, {"help", FLAG},
     {"joystick", VALUE}, {"record", VALUE}, {"radio", VALUE}, {"radio-channels", VALUE},
     {"radio-frame", VALUE}, {"radio-separator", VALUE}, {"radio-pulse", VALUE},
-    {"radio-invert", FLAG}, {"radio-glitch", VALUE},
+    {"radio-invert", FLAG}, {"radio-glitch", VALUE}, {"wav", VALUE}, {"mute", FLAG},
 };
 
 // Milliseconds with up to six decimals, more than 0 and at most 1000, as
@@ -302,6 +307,10 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             sim_options = 1;
             if (parse_int(value, 0, 1000000, &sim.glitch) != 0)
                 fail(2, "--radio-glitch takes a number of frames from 0 to 1000000, not", value);
+        } else if (opt == "--wav") {
+            pc_options.wav = value;
+        } else if (opt == "--mute") {
+            pc_options.mute = 1;
         } else if (opt == "--help") {
             fputs(usage, stdout);
             exit(0);
@@ -362,6 +371,15 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     if (pc_options.record && record_open(pc_options.record) != 0) {
         std::string why = std::string(pc_options.record) + ": " + strerror(errno);
         fail(PC_EXIT_FAILED, "cannot write the recording", why.c_str());
+    }
+    sound_muted = pc_options.mute;
+    if (pc_options.wav) {
+        wav_path = absolute(pc_options.wav);
+        pc_options.wav = wav_path.c_str();
+        if (sound_open_wav(pc_options.wav) != 0) {
+            std::string why = std::string(pc_options.wav) + ": " + strerror(errno);
+            fail(PC_EXIT_FAILED, "cannot write the sound", why.c_str());
+        }
     }
     if (pc_options.data_dir && chdir(pc_options.data_dir) != 0) {
         std::string why = std::string(pc_options.data_dir) + ": " + strerror(errno);
