@@ -12,6 +12,7 @@
 #include "pc/host.h"
 #ifdef KEX_WINDOW
 #include "host/host_window.h"
+#include "host/sticks_window.h"
 #endif
 #ifdef KEX_WEB
 #include "host/host_web.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     host_web_arguments(&argc, &argv);   // the page's URL query
     pc_boot(&argc, argv, host_web_open);
 #elif defined(KEX_WINDOW)
+    boot_sticks_monitor = sticks_monitor;
     pc_boot(&argc, argv, host_window_open);
 #else
     pc_boot(&argc, argv, nullptr);
