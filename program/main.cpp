@@ -8,6 +8,7 @@
 #include "flight/matrix.h"
 #include "frontend/intro1.h"
 #include "host/boot.h"
+#include "host/plot.h"
 #include "input/keys.h"
 #include "pc/host.h"
 #ifdef KEX_WINDOW
@@ -29,6 +30,11 @@ int main(int argc, char** argv) {
     // kex --check [DIR] checks the data files instead of flying.
     int checked = check_command(argc, argv);
     if (checked >= 0) return checked;
+#ifndef KEX_WEB
+    // kex --plot LOG.csv OUT.png draws a telemetry log.
+    int plotted = plot_command(argc, argv);
+    if (plotted >= 0) return plotted;
+#endif
 #if defined(KEX_WEB)
     host_web_arguments(&argc, &argv);   // the page's URL query
     pc_boot(&argc, argv, host_web_open);
