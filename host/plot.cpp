@@ -11,7 +11,7 @@
 #include "host/png.h"
 #include "pc/font.h"
 
-const char* const plot_panel_name[PLOT_PANELS] = {"height", "speed a second", "throttle",
+const char* const plot_panel_name[PLOT_PANELS] = {"height", "speed a second", "throttle (thrust a step)",
                                                   "bank in degrees, right wing down"};
 const uint32_t plot_event_colour[4] = {0x3070FF, 0xE03030, 0x20A040, 0xE09000};
 const uint32_t plot_trace_colour = 0x202020;
