@@ -545,7 +545,8 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     }
     // The settings file, under the command line. Headless runs read one
     // only when it is named, so that scripts and replays fly alike anywhere.
-    static std::string settings = settings_path(args.config);
+    static std::string settings;
+    settings = settings_path(args.config);
     if (!args.no_config && !settings.empty() && (args.config || !args.options.headless)) {
         std::string text;
         if (read_file(settings.c_str(), &text) != 0) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/output.h"
 #include "host/png.h"
 #include "pc/font.h"
 
@@ -55,13 +56,14 @@ std::vector<std::string> cells(const std::string& line) {
     return out;
 }
 
-// A whole cell as a finite number.
+// A whole cell as a number within what a flight can reach (far beyond:
+// the axes' arithmetic stays exact enough to draw).
 int number(const std::string& cell, double* value) {
     if (cell.empty()) return -1;
     char* end;
     errno = 0;
     *value = strtod(cell.c_str(), &end);
-    return *end == '\0' && errno != ERANGE && std::isfinite(*value) ? 0 : -1;
+    return *end == '\0' && errno != ERANGE && std::isfinite(*value) && fabs(*value) <= 1e12 ? 0 : -1;
 }
 
 // A step of 1, 2 or 5 times a power of ten that cuts span into about n.
@@ -178,7 +180,7 @@ int plot_read(const char* path, PLOT_LOG* log, char* why, size_t size) {
         for (int c = 0; c < C_COUNT; c++)
             if (number(row[column[c]], &v[c]) != 0) {
                 fclose(f);
-                std::string what = std::string("\"") + needed[c] + "\" is not a number: \"" +
+                std::string what = std::string("\"") + needed[c] + "\" is not a number (up to 1e12): \"" +
                                    row[column[c]].substr(0, 40) + "\"";
                 return fail(why, size, path, number_of_line, what.c_str());
             }
@@ -325,6 +327,10 @@ int plot_command(int argc, char** argv) {
     if (argc < 2 || strcmp(argv[1], "--plot") != 0) return -1;
     if (argc != 4) {
         fprintf(stderr, "kex: --plot takes a telemetry log and a picture to write: kex --plot LOG.csv OUT.png\n");
+        return 2;
+    }
+    if (output_same_file(argv[2], argv[3])) {
+        fprintf(stderr, "kex: the picture would replace the log it is drawn from: name another for it\n");
         return 2;
     }
     PLOT_LOG log;

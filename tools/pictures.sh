@@ -32,16 +32,17 @@ shot scenery-climb "1 9 +300 Down*4 +80"
 shot scenery-chase "1 c 9 +200"
 shot scenery-seam "1 Home*60 +130"
 # A take-off and landing of each aircraft as a plot of its telemetry: full
-# throttle, the nose raised until it climbs away, levelled, then the throttle
-# closed for the glide down to the runway.
+# throttle, the nose raised until it climbs away, levelled (the first three
+# then rock their wings right and left), then the throttle closed for the
+# glide down to the runway.
 flights=$(mktemp -d)
 plot() {  # NAME SCRIPT
     "$kex" --headless --data data --keys "$2" --log "$flights/$1.csv" >/dev/null
     "$kex" --plot "$flights/$1.csv" "$out/plot-$1.png"
 }
-plot bipe "1 9 +200 Down*3 +150 Up*3 1 +690 q"
-plot cadet "2 9 +200 Down*3 +300 Up*3 1 +1800 q"
-plot glider "3 9 +400 Down*2 +900 Up*3 1 +2380 q"
+plot bipe "1 9 +200 Down*3 +150 Up*3 Right*10 +60 Left*10 1 +675 q"
+plot cadet "2 9 +200 Down*3 +300 Up*3 Right*10 +60 Left*10 1 +920 q"
+plot glider "3 9 +400 Down*2 +900 Up*3 Right*10 +60 Left*10 1 +2010 q"
 plot jet "4 9 +300 Down*3 +300 Up*3 1 +970 q"
 plot stunt "5 9 +200 Down*3 +80 Up*3 1 +1020 q"
 rm -r "$flights"

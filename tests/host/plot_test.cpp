@@ -159,6 +159,7 @@ TEST_F(Plot, ALogItCannotReadIsRefusedWithItsLine) {
         {good + row_text(1, {1, 101, 0, 15, 0, 0, 0, 0}).replace(4, 3, "x01") + "\n", ":3: \"retrace\" is not a number"},
         {good + row_text(1, {1, 101, 0, 15, NAN, 0, 0, 0}) + "\n", ":3: \"position_z\" is not a number"},
         {good + long_line + "\n", ":3: the line is too long"},
+        {good + row_text(1, {1, 101, 0, 15, 0, 1e300, 0, 0}) + "\n", ":3: \"speed\" is not a number"},
     };
     for (const auto& c : cases) {
         std::string path = write("bad.csv", c.text);
@@ -176,6 +177,9 @@ TEST_F(Plot, ALogItCannotReadIsRefusedWithItsLine) {
     EXPECT_EQ(kex_run::slurp(out), "an old picture");
     r = kex_run::run("--plot '" + bad + "'");
     EXPECT_EQ(r.status, 2) << r.out;
+    r = kex_run::run("--plot '" + bad + "' '" + dir + "/./bad.csv'");   // over its own log
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_EQ(kex_run::slurp(bad), good + "1,2\n");
     r = kex_run::run("--plot '" + dir + "/none.csv' '" + out + "'");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_EQ(kex_run::slurp(out), "an old picture");

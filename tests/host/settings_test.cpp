@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -40,14 +41,16 @@ protected:
         char message[256];
         int line = boot_parse_settings(text.data(), text.size(), args, message, sizeof message);
         if (line != 0) return line;
+        // The options point into the words: they stay for the test.
         std::vector<char*> argv = {(char*)"kex"};
-        for (std::string& w : words) argv.push_back(w.data());
+        for (std::string& w : words) argv.push_back(kept.emplace_back(w).data());
         argv.push_back(nullptr);
         int argc = (int)argv.size() - 1;
         EXPECT_EQ(boot_parse_over(&argc, argv.data(), args, message, sizeof message), 0) << message;
         return 0;
     }
     std::string dir;
+    std::deque<std::string> kept;
 };
 
 TEST_F(Settings, TheCommandLineOverridesTheFile) {
