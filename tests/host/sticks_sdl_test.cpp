@@ -1,13 +1,15 @@
 // The stick monitor with SDL's virtual joystick: the table shows its axes,
 // centres, travel and what each drives; the simulated transmitter follows
-// the sticks as mapped; the window's bars stand where the values are; the
-// window opens and ends under the dummy video driver.
+// the sticks as mapped; the window's bars stand where the values are; under
+// the dummy video driver the window opens, its keys map the axes and save
+// the mapping, and it ends when closed.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "host/boot.h"
@@ -226,6 +228,37 @@ TEST_F(Sticks, TheWindowOpensShowsAndEndsWhenClosed) {
     ASSERT_EQ(SDL_PushEvent(&quit), 1) << SDL_GetError();
     EXPECT_EQ(sticks_monitor(0), 0);
     unsetenv("SDL_VIDEODRIVER");
+}
+
+void push_key(SDL_Keycode sym) {
+    SDL_Event e;
+    SDL_zero(e);
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
+
+TEST_F(Sticks, TheWindowsKeysMapTheAxesAndSaveTheMapping) {
+    char pattern[] = "/tmp/kex_sticks_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string dir = pattern, conf = dir + "/kestrix/kex.conf";
+    pc_options.settings = conf.c_str();
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // Axis 1 picked (Down twice from none), made the aileron (axis 0 takes
+    // its old place, the elevator), reversed; axis 3 picked and made the
+    // rudder (axis 2 the throttle); saved.
+    for (SDL_Keycode k : {SDLK_DOWN, SDLK_DOWN, SDLK_1, SDLK_r, SDLK_UP, SDLK_UP, SDLK_UP, SDLK_3, SDLK_s, SDLK_ESCAPE})
+        push_key(k);
+    EXPECT_EQ(sticks_monitor(0), 0);
+    unsetenv("SDL_VIDEODRIVER");
+    FILE* f = fopen(conf.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char text[256] = "";
+    size_t n = fread(text, 1, sizeof text - 1, f);
+    fclose(f);
+    text[n] = '\0';
+    EXPECT_STREQ(text, "joystick = 0\njoystick-axes = -1,0,3,2\n");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
