@@ -210,10 +210,11 @@ void save(STICKS_VIEW* view) {
         view->message = "No configuration home (neither $XDG_CONFIG_HOME nor $HOME): nothing saved";
         return;
     }
+    // Without a joystick the axes' mapping alone, for the one to come.
     std::string joystick = std::to_string(view->chosen), axes = sticks_mapping(*view);
-    const char* names[] = {"joystick", "joystick-axes"};
-    const char* values[] = {joystick.c_str(), axes.c_str()};
-    if (settings_set(pc_options.settings, names, values, 2) == 0)
+    const char* names[] = {"joystick-axes", "joystick"};
+    const char* values[] = {axes.c_str(), joystick.c_str()};
+    if (settings_set(pc_options.settings, names, values, view->chosen >= 0 ? 2 : 1) == 0)
         view->message = "Saved to " + std::string(pc_options.settings);
     else
         view->message = "Could not save to " + std::string(pc_options.settings) + ": " + strerror(errno);

@@ -257,7 +257,7 @@ TEST_F(Sticks, TheWindowsKeysMapTheAxesAndSaveTheMapping) {
     size_t n = fread(text, 1, sizeof text - 1, f);
     fclose(f);
     text[n] = '\0';
-    EXPECT_STREQ(text, "joystick = 0\njoystick-axes = -1,0,3,2\n");
+    EXPECT_STREQ(text, "joystick-axes = -1,0,3,2\njoystick = 0\n");
     std::filesystem::remove_all(dir);
 }
 
