@@ -49,13 +49,19 @@ int settings_set(const std::string& path, const char* const* names, const char* 
     FILE* f = fopen(path.c_str(), "rb");
     if (!f && errno != ENOENT) return -1;
     if (f) {
+        // Every line is kept whole; a file this large is no settings file.
         std::string line;
+        size_t total = 0;
         int c;
         while ((c = fgetc(f)) != EOF) {
+            if (++total > (1u << 20)) {
+                fclose(f);
+                return errno = EFBIG, -1;
+            }
             if (c == '\n') {
                 lines.push_back(line);
                 line.clear();
-            } else if (line.size() < 4096) {
+            } else {
                 line += (char)c;
             }
         }

@@ -16,5 +16,6 @@ std::string settings_path(const char* named);
 // Sets "NAME = VALUE" for each of the n names in the file at path, in
 // place of their old lines, the others kept as they are; the directory is
 // made when missing. Written to a temporary file and renamed over the old
-// one, so a failure leaves the old file whole. 0, or -1 with errno.
+// one, so a failure leaves the old file whole. 0, or -1 with errno (EFBIG
+// for a file over 1 MiB, which is left alone).
 int settings_set(const std::string& path, const char* const* names, const char* const* values, int n);

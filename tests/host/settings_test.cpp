@@ -152,6 +152,11 @@ TEST_F(Settings, TheSavedMappingReadsBackAndTheRestStays) {
     EXPECT_EQ(args.options.joystick, 1);
     EXPECT_EQ(args.options.scale, 2);
     EXPECT_EQ(args.options.mute, 1);
+    // Whatever else the file holds stays byte for byte, a long line too.
+    std::string odd = "# " + std::string(5000, 'x') + "\nvolume = 11\n";
+    write(path, odd);
+    ASSERT_EQ(settings_set(path, names, values, 2), 0);
+    EXPECT_EQ(kex_run::slurp(path), odd + "joystick = 1\njoystick-axes = 2,-0,3,1\n");
 }
 
 TEST_F(Settings, AFailedSaveLeavesTheOldFileWhole) {
