@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "host/radio.h"
 #include "host/record.h"
 #include "host/script.h"
+#include "host/settings.h"
+#include "host/sound.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/lpt.h"
@@ -29,16 +32,21 @@
 
 PC_OPTIONS pc_options;
 OUTPUT host_log = {};
+int (*boot_sticks_monitor)(int headless) = nullptr;
 
 namespace {
 
 const char usage[] =
     "Usage: kex [host options] [-d]\n"
     "       kex --check [DIR]\n"
+    "       kex --plot LOG.csv OUT.png\n"
     "\n"
     "  --check [DIR]       check the data files of DIR (default: the data directory)\n"
     "                      and report each fault as FILE:LINE: message; status 0\n"
     "                      when all is well, 1 when anything is wrong\n"
+    "  --plot LOG.csv OUT.png\n"
+    "                      draw a telemetry log (--log): height, speed, throttle\n"
+    "                      and bank over time, flights, crashes, landings marked\n"
     "  -d                  time the frame rate, fly a demonstration, report and end\n"
     "\n"
     "Host options:\n"
@@ -75,6 +83,15 @@ const char usage[] =
     "                      stretched (default 0: none)\n"
     "  --record FILE       write a key script of the whole run, keys and sticks\n"
     "                      with their times; replayed headless it flies the same\n"
+    "  --mute              no engine sound in the window (m toggles it)\n"
+    "  --wav FILE          write the PC speaker's sound as a WAV file (16-bit mono\n"
+    "                      PCM, 44,100 Hz), headless too\n"
+    "  --sticks            show every joystick's axes and buttons and the radio's\n"
+    "                      channels, and which game-port axis each drives; with\n"
+    "                      --headless print them once\n"
+    "  --config FILE       read the settings from FILE (headless runs read none\n"
+    "                      otherwise; a window reads ~/.config/kestrix/kex.conf)\n"
+    "  --no-config         read no settings file\n"
     "  --help              show this text\n"
     "\n"
     "Key scripts: a printable key as itself (5 q ,), Esc Enter Space Tab Backspace\n"
@@ -86,7 +103,7 @@ const char usage[] =
     "aircraft (1 for the first).\n";
 
 // Absolute copies of the file options, which must not follow --data.
-std::string keys_text, screenshot_path, log_path, record_path;
+std::string keys_text, screenshot_path, log_path, record_path, wav_path;
 std::string data_path;   // the built-in data directory, when flown
 int screenshot_written = 0;
 int run_failed = 0;
@@ -149,6 +166,7 @@ void closing(void) {
 void at_exit(void) {
     save_screenshot();
     record_close();
+    sound_close();
     if (output_close(&host_log) != 0) pc_fail_at_exit("could not write the log", host_log.path.c_str());
     PC_HOST* host = pc_host;
     pc_host = &host_headless;
@@ -292,7 +310,26 @@ const OPTION options[] = {
              return "--radio-glitch takes a number of frames from 0 to 1000000, not";
          return nullptr;
      }},
+    {"wav", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.wav = v, nullptr; }},
+    {"mute", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.mute = 1, nullptr; }},
+    {"sticks", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.sticks = 1, nullptr; }},
+    {"config", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->config = v, nullptr; }},
+    {"no-config", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->no_config = 1, nullptr; }},
 };
+
+// What a settings file may set: how the window looks and sounds, and the
+// sticks and radio it flies with. Files, scripts and runs are the command
+// line's.
+const char* const settable[] = {
+    "scale", "fullscreen", "joystick", "joystick-axes", "radio", "radio-channels", "radio-frame",
+    "radio-separator", "radio-pulse", "radio-invert", "radio-glitch", "mute",
+};
+
+const OPTION* find_option(const char* name, size_t length) {
+    for (const OPTION& o : options)
+        if (strlen(o.name) == length && strncmp(o.name, name, length) == 0) return &o;
+    return nullptr;
+}
 
 int usage_error(char* message, size_t size, const char* what, const char* detail) {
     snprintf(message, size, "%s%s%s", what, detail ? " " : "", detail ? detail : "");
@@ -395,11 +432,70 @@ void install_signals(void) {
 
 }  // namespace
 
-int boot_parse_options(int* argc, char** argv, BOOT_ARGS* args, char* message, size_t size) {
+void boot_defaults(BOOT_ARGS* args) {
     *args = BOOT_ARGS{};
     for (int k = 0; k < 4; k++) args->options.joy_axis[k] = k;
     args->options.joystick = -1;
     args->sim = radio_sim_defaults();
+}
+
+int boot_parse_options(int* argc, char** argv, BOOT_ARGS* args, char* message, size_t size) {
+    boot_defaults(args);
+    return boot_parse_over(argc, argv, args, message, size);
+}
+
+int boot_parse_settings(const char* text, size_t length, BOOT_ARGS* args, char* message, size_t size) {
+    // The values stay for the run: the options point into them.
+    static std::deque<std::string> kept;   // never moved as it grows
+    BOOT_ARGS result = *args;
+    if (size) message[0] = '\0';
+    size_t start = 0;
+    for (int number = 1; start < length; number++) {
+        size_t end = start;
+        while (end < length && text[end] != '\n') end++;
+        std::string line(text + start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        auto bad = [&](const std::string& why) {
+            snprintf(message, size, "%s", why.c_str());
+            return number;
+        };
+        if (line.size() > 1000) return bad("the line is too long");
+        for (char c : line)
+            if ((unsigned char)c < 0x20 && c != '\t') return bad("the line holds a control character");
+        size_t a = line.find_first_not_of(" \t");
+        if (a == std::string::npos || line[a] == '#') continue;
+        size_t b = line.find_first_of(" \t=", a);
+        if (b == std::string::npos) b = line.size();
+        std::string name = line.substr(a, b - a);
+        size_t eq = line.find_first_not_of(" \t", b);
+        if (eq == std::string::npos || line[eq] != '=') return bad("expected NAME = VALUE, not \"" + line + "\"");
+        size_t v = line.find_first_not_of(" \t", eq + 1);
+        size_t w = line.find_last_not_of(" \t");
+        std::string value = v == std::string::npos ? "" : line.substr(v, w + 1 - v);
+        const OPTION* option = find_option(name.c_str(), name.size());
+        int allowed = 0;
+        for (const char* s : settable) allowed |= name == s;
+        if (!option) return bad("unknown setting \"" + name + "\"");
+        if (!allowed) return bad("\"" + name + "\" is given on the command line only");
+        if (option->kind == FLAG) {
+            if (value == "yes") option->set(&result, nullptr);
+            else if (value != "no") return bad("\"" + name + "\" takes yes or no, not \"" + value + "\"");
+            if (value == "no" && name == "mute") result.options.mute = 0;
+            if (value == "no" && name == "fullscreen") result.options.fullscreen = 0;
+            if (value == "no" && name == "radio-invert") result.sim.inverted = 0;
+            continue;
+        }
+        if (value.empty()) return bad("\"" + name + "\" needs a value");
+        kept.push_back(value);
+        if (const char* why = option->set(&result, kept.back().c_str()))
+            return bad(std::string(why) + " " + value);
+    }
+    *args = result;
+    return 0;
+}
+
+int boot_parse_over(int* argc, char** argv, BOOT_ARGS* args, char* message, size_t size) {
     if (size) message[0] = '\0';
     int kept = 1;
     for (int i = 1; i < *argc; i++) {
@@ -415,9 +511,7 @@ int boot_parse_options(int* argc, char** argv, BOOT_ARGS* args, char* message, s
         const char* name = arg + 2;
         const char* equals = strchr(name, '=');
         size_t name_length = equals ? (size_t)(equals - name) : strlen(name);
-        const OPTION* option = nullptr;
-        for (const OPTION& o : options)
-            if (strlen(o.name) == name_length && strncmp(o.name, name, name_length) == 0) option = &o;
+        const OPTION* option = find_option(name, name_length);
         if (!option) return usage_error(message, size, "unknown option", arg);
         std::string opt = std::string("--") + option->name;
         const char* value = nullptr;
@@ -446,13 +540,43 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     lpt_detach_all();
     BOOT_ARGS args;
     char message[1024];
+    std::vector<char*> command_line(argv, argv + *argc + 1);
     if (boot_parse_options(argc, argv, &args, message, sizeof message) != 0)
         fail(PC_EXIT_USAGE, message, nullptr);
     if (args.help) {
         fputs(usage, stdout);
         exit(0);
     }
+    // The settings file, under the command line. Headless runs read one
+    // only when it is named, so that scripts and replays fly alike anywhere.
+    static std::string settings;
+    settings = settings_path(args.config);
+    if (!args.no_config && !settings.empty() && (args.config || !args.options.headless)) {
+        std::string text;
+        if (read_file(settings.c_str(), &text) != 0) {
+            if (args.config || errno != ENOENT) {
+                std::string why = settings + ": " + strerror(errno);
+                if (args.config) fail(2, "cannot read the settings file", why.c_str());
+                fprintf(stderr, "kex: cannot read the settings file %s, so it is ignored\n", why.c_str());
+            }
+        } else {
+            BOOT_ARGS base;
+            boot_defaults(&base);
+            int line = boot_parse_settings(text.data(), text.size(), &base, message, sizeof message);
+            if (line != 0) {
+                fprintf(stderr, "kex: %s:%d: %s; the settings file is ignored\n", settings.c_str(), line,
+                        message);
+            } else {
+                base.sim_options = 0;   // a shape for a simulated transmitter not flown is no fault
+                int count = (int)command_line.size() - 1;
+                if (boot_parse_over(&count, command_line.data(), &base, message, sizeof message) != 0)
+                    fail(PC_EXIT_USAGE, message, nullptr);
+                args = base;
+            }
+        }
+    }
     pc_options = args.options;
+    pc_options.settings = settings.empty() ? nullptr : settings.c_str();
     const char* keys_file = args.keys_file;
 
     // Files named on the command line are relative to where kex was started.
@@ -488,8 +612,9 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         {"--screenshot", &pc_options.screenshot},
         {"--log", &pc_options.log},
         {"--record", &pc_options.record},
+        {"--wav", &pc_options.wav},
     };
-    std::string* absolute_paths[] = {&screenshot_path, &log_path, &record_path};
+    std::string* absolute_paths[] = {&screenshot_path, &log_path, &record_path, &wav_path};
     for (size_t k = 0; k < std::size(outputs); k++) {
         const char* path = *outputs[k].path;
         if (!path) continue;
@@ -512,7 +637,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         std::string why = std::string(pc_options.data_dir) + ": " + strerror(errno);
         fail(2, "cannot change to the data directory", why.c_str());
     }
-    if (!pc_options.data_dir && !has_aircraft(".")) {
+    if (!pc_options.data_dir && !pc_options.sticks && !has_aircraft(".")) {
         data_path = built_in_data();
         if (!data_path.empty() && chdir(data_path.c_str()) == 0) {
             fprintf(stderr, "kex: no .par or .dat file here, so flying the data in %s\n",
@@ -543,6 +668,12 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         char why[512];
         if (radio_ppdev_attach(radio, why, sizeof why) != 0) fail(PC_EXIT_FAILED, why, nullptr);
     }
+    // The monitor shows the sticks and the radio, and flies nothing.
+    if (pc_options.sticks) {
+        if (!boot_sticks_monitor) fail(PC_EXIT_FAILED, "this build has no joystick support (it has no window host)", nullptr);
+        fflush(nullptr);
+        exit(boot_sticks_monitor(pc_options.headless));
+    }
 
     // Every option is checked: the outputs are opened (temporary files until
     // the run completes them), then the host.
@@ -555,6 +686,13 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         std::string why = std::string(pc_options.log) + ": " + strerror(errno);
         record_discard();
         fail(PC_EXIT_FAILED, "cannot write the log", why.c_str());
+    }
+    sound_muted = pc_options.mute;
+    if (pc_options.wav && sound_open_wav(pc_options.wav) != 0) {
+        std::string why = std::string(pc_options.wav) + ": " + strerror(errno);
+        record_discard();
+        output_discard(&host_log);
+        fail(PC_EXIT_FAILED, "cannot write the sound", why.c_str());
     }
 
     pc_no_vsync = pc_options.no_vsync;

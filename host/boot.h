@@ -27,6 +27,10 @@ struct PC_OPTIONS {
     int joystick;             // --joystick N: which host joystick; -1 the first found
     const char* record;       // --record FILE: a key script of the run
     const char* radio;        // --radio SOURCE: "sim" or a ppdev device; null none
+    const char* wav;          // --wav FILE: the speaker's sound as a WAV file
+    int mute;                 // --mute: the window starts silent (m toggles)
+    int sticks;               // --sticks: show the joysticks and the radio, no flight
+    const char* settings;     // the settings file, read or not (where --sticks saves)
 };
 extern PC_OPTIONS pc_options;
 
@@ -41,11 +45,27 @@ struct BOOT_ARGS {
     RADIO_SIM sim;           // the simulated transmitter's shape
     int sim_options;         // a --radio-* option was given
     int help;                // --help: show the usage text, nothing else
+    const char* config;      // --config FILE: the settings file to read
+    int no_config;           // --no-config: read none
 };
 // Reads and removes the host options from argv (the program's own stay in
 // order) into args. 0, or PC_EXIT_USAGE with the message in message
 // (without "kex: "); it exits nowhere.
 int boot_parse_options(int* argc, char** argv, BOOT_ARGS* args, char* message, size_t size);
+// What args hold before any option: the defaults.
+void boot_defaults(BOOT_ARGS* args);
+// The same on top of what args holds already (a settings file's options).
+int boot_parse_over(int* argc, char** argv, BOOT_ARGS* args, char* message, size_t size);
+
+// Applies a settings file's text (host/settings.h) to args: every line, or
+// none. 0; or the number of the first bad line, with why in message, and
+// args as they were.
+int boot_parse_settings(const char* text, size_t length, BOOT_ARGS* args, char* message, size_t size);
+
+// The monitor of the joysticks and the radio (--sticks) that this build
+// has, set before pc_boot: it runs in place of the program and returns the
+// exit status; headless it prints a table once. Null: none.
+extern int (*boot_sticks_monitor)(int headless);
 
 // Opens a window host; nullptr when there is no display.
 typedef PC_HOST* (*PC_WINDOW_OPENER)(int scale, int fullscreen);

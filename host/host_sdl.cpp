@@ -1,14 +1,16 @@
 // The window host: an SDL2 window showing the emulated screen, keyboard and
-// joystick input, and pacing of emulated time to the wall clock. The only
-// file that includes SDL.
+// joystick input, and pacing of emulated time to the wall clock. Its sound
+// is in host/audio_sdl.cpp.
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <time.h>
 
 #include <cstring>
 
+#include "host/audio_sdl.h"
 #include "host/boot.h"
 #include "host/host_window.h"
+#include "host/sound.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "pc/vga.h"
@@ -150,8 +152,13 @@ void handle(const SDL_Event& e) {
     case SDL_TEXTINPUT:
         // Printable characters, with shift already applied by the layout.
         if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) break;
-        for (const char* c = e.text.text; *c; c++)
+        for (const char* c = e.text.text; *c; c++) {
+            if (*c == 'm' || *c == 'M') {   // the window's mute, not a key of the PC's
+                sound_toggle_mute();
+                continue;
+            }
             if (*c >= 0x20 && *c < 0x7F) key_push((unsigned char)*c);
+        }
         break;
     case SDL_KEYDOWN: {
         SDL_Keycode sym = e.key.keysym.sym;
@@ -199,6 +206,7 @@ void act_on_quit(void) {
 }
 
 void sdl_idle(uint64_t until_ns) {
+    audio_pump();
     take_events();
     if (quit_pending) {
         act_on_quit();
@@ -271,6 +279,7 @@ int sdl_joystick(int axes[4]) {
 
 void sdl_close(void) {
     if (!window) return;
+    audio_close();
     if (stick) SDL_JoystickClose(stick);
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
@@ -359,6 +368,7 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
     }
     SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
     SDL_StartTextInput();
+    audio_open();
     start_ns = monotonic_ns() - pc_ns;
     forgiven_ns = 0;
     shown_w = shown_h = 0;

@@ -38,6 +38,9 @@ struct PC_EVENTS {
     int (*joystick)(int axes[4]);
     void (*key_entered)(int key);                 // a key entered the keyboard buffer
     void (*host_joystick)(const int axes[4]);     // what the host's joystick gave
+    // What the PC speaker played: 16-bit mono samples at 44,100 Hz, in
+    // emulated time, handed on as they are rendered (pc/speaker.h).
+    void (*sound)(const int16_t* samples, int count);
     // The run begins to wind down (script used up, window closed): save what
     // is to be saved at the end (the screenshot), before the host goes.
     void (*closing)(void);

@@ -1,5 +1,6 @@
 // The I/O port bus: VGA registers, input status 1 with the retrace, the game
-// port's one-shots, the parallel ports and their BIOS table. Every other
+// port's one-shots, the parallel ports and their BIOS table, the speaker
+// (pc/speaker.cpp). Every other
 // port reads FFh and ignores writes.
 #include <cstdint>
 
@@ -7,6 +8,7 @@
 #include "pc/host.h"
 #include "pc/lpt.h"
 #include "pc/pc.h"
+#include "pc/speaker.h"
 #include "pc/vga.h"
 
 namespace {
@@ -98,7 +100,10 @@ unsigned char read_lpt(const LPT_SOURCE* p, unsigned port) {
 int pc_measuring = 0;
 void (*pc_port_write_watch)(unsigned port, unsigned char value) = nullptr;
 
+// The speaker's ports are served before anything else and cost no time:
+// sounding it must leave every other device's timing as it was.
 unsigned char inportb(unsigned port) {
+    if (speaker_port(port)) return speaker_read(port);
     pc_measuring = 0;
     if (port == PORT_INPUT_STATUS_1) return read_input_status();
     last_status_ns = UINT64_MAX;
@@ -120,6 +125,10 @@ unsigned char inportb(unsigned port) {
 }
 
 void outportb(unsigned port, unsigned char value) {
+    if (speaker_port(port)) {
+        speaker_write(port, value);
+        return;
+    }
     pc_measuring = 0;
     if (pc_port_write_watch) pc_port_write_watch(port, value);
     last_status_ns = UINT64_MAX;

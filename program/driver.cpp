@@ -16,6 +16,7 @@
 #include "input/sync.h"
 #include "pc/pc.h"
 #include "state/kex.h"
+#include "program/engine_sound.h"
 #include "program/telemetry.h"
 #include "scenery/back.h"
 #include "video/graph.h"
@@ -172,6 +173,7 @@ int touchdown(void) {
 }
 
 void crash_wait(void) {
+    engine_quiet();
     long ticks = dos_clock();
     while (dos_clock() - ticks < 90) {
         if (!kbhit()) continue;
@@ -203,9 +205,11 @@ void flight_loop(void) {
         capture_inputs(&inputs);
         flyplane();
         int contact = ground_contact();
+        engine_sound();
         one_picture();
         telemetry_frame(&inputs, contact);
     }
+    engine_quiet();
 }
 
 static void print_matrix(double m[3][3]) {

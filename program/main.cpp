@@ -8,10 +8,12 @@
 #include "flight/matrix.h"
 #include "frontend/intro1.h"
 #include "host/boot.h"
+#include "host/plot.h"
 #include "input/keys.h"
 #include "pc/host.h"
 #ifdef KEX_WINDOW
 #include "host/host_window.h"
+#include "host/sticks_window.h"
 #endif
 #ifdef KEX_WEB
 #include "host/host_web.h"
@@ -28,10 +30,16 @@ int main(int argc, char** argv) {
     // kex --check [DIR] checks the data files instead of flying.
     int checked = check_command(argc, argv);
     if (checked >= 0) return checked;
+#ifndef KEX_WEB
+    // kex --plot LOG.csv OUT.png draws a telemetry log.
+    int plotted = plot_command(argc, argv);
+    if (plotted >= 0) return plotted;
+#endif
 #if defined(KEX_WEB)
     host_web_arguments(&argc, &argv);   // the page's URL query
     pc_boot(&argc, argv, host_web_open);
 #elif defined(KEX_WINDOW)
+    boot_sticks_monitor = sticks_monitor;
     pc_boot(&argc, argv, host_window_open);
 #else
     pc_boot(&argc, argv, nullptr);

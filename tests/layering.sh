@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The include rules: pc/ (the machine) includes nothing above it; host/
 # includes pc/ and nothing of the simulator; the simulator's folders include
-# pc/ but never host/ (program/ wires the two together).
+# pc/ but never host/ (program/ wires the two together); only the window
+# host's files include SDL.
 # Usage: layering.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
 src=$2
@@ -21,5 +22,13 @@ check host "$sim"
 for folder in state flight aircraft scenery video input frontend; do
     check "$folder" "host|program"
 done
+# SDL belongs to the window host's files alone (host/*_sdl.cpp), and to
+# their tests (tests/host/*_sdl_test.cpp), which drive SDL's virtual devices.
+found=$(grep -EHn '#include [<"]SDL' $(find "$src" -path "$src/build" -prune -o \( -name '*.cpp' -o -name '*.h' \) -print) | grep -Ev "^$src/(host/[a-z_]*_sdl|tests/host/[a-z_]*_sdl_test)\.cpp:" || true)
+if [ -n "$found" ]; then
+    echo "FAIL: SDL included outside the window host (host/*_sdl.cpp):"
+    echo "$found"
+    status=1
+fi
 [ $status -eq 0 ] && echo "layering: ok"
 exit $status

@@ -53,6 +53,27 @@ shot field-ahead "1 +110 End*43 +30"
 shot field-left "1 +110 PgDn*8 +1 PgDn*8 +1 End*32 +1 PgDn*8 +1 End*4 +30"
 shot field-right "1 +110 Del*8 +1 Del*8 +1 End*32 +1 Del*8 +1 End*4 +30"
 shot field-behind "1 +110 Home*4 +1 PgDn*3 +1 PgDn*8 +1 PgDn*8 +1 PgDn*8 +1 End*32 +1 PgDn*8 +1 End*3 +30"
+# A take-off and landing of each aircraft as a plot of its telemetry: full
+# throttle, the nose raised until it climbs away, levelled (the first three
+# then rock their wings right and left), then the throttle closed for the
+# glide down to the runway.
+flights=$(mktemp -d)
+plot() {  # NAME SCRIPT
+    "$kex" --headless --data data --keys "$2" --log "$flights/$1.csv" >/dev/null
+    "$kex" --plot "$flights/$1.csv" "$out/plot-$1.png"
+}
+plot bipe "1 9 +200 Down*3 +150 Up*3 Right*10 +60 Left*10 1 +675 q"
+plot cadet "2 9 +200 Down*3 +300 Up*3 Right*10 +60 Left*10 1 +920 q"
+plot glider "3 9 +400 Down*2 +900 Up*3 Right*10 +60 Left*10 1 +2010 q"
+plot jet "4 9 +300 Down*3 +300 Up*3 1 +970 q"
+plot stunt "5 9 +200 Down*3 +80 Up*3 1 +1020 q"
+rm -r "$flights"
+# The stick monitor, as its test draws it with a virtual joystick and the
+# simulated transmitter.
+if [ -x build/normal/tests/kex_window_tests ]; then
+    KEX_STICKS_PICTURE="$PWD/$out/sticks.png" build/normal/tests/kex_window_tests \
+        --gtest_filter='Sticks.EachBar*' >/dev/null
+fi
 # The web page in flight, when tools/web.sh has built it and a browser is
 # there.
 if [ -e build/web/kex.wasm ] && command -v chromium-headless-shell >/dev/null; then

@@ -21,7 +21,7 @@ mkdir -p "$out/obj"
 sources=(pc/*.cpp state/*.cpp flight/*.cpp aircraft/*.cpp scenery/*.cpp video/*.cpp
          input/*.cpp frontend/*.cpp program/*.cpp)
 for f in host/*.cpp; do
-  case $f in host/png.cpp|host/radio_ppdev.cpp|host/host_sdl.cpp) ;; *) sources+=("$f") ;; esac
+  case $f in host/png.cpp|host/plot.cpp|host/radio_ppdev.cpp|host/*_sdl.cpp) ;; *) sources+=("$f") ;; esac
 done
 printf '%s\n' "${sources[@]}" >"$out/sources.txt"
 

@@ -6,6 +6,9 @@
 xvfb=""
 kexpid=""
 work=$(mktemp -d)
+# The user's own settings file (~/.config/kestrix/kex.conf) stays out of
+# the window runs: an empty configuration home of the test's own.
+export XDG_CONFIG_HOME="$work/config"
 
 start_xvfb() {
     # Xvfb picks a free display number itself and tells it on fd 3.

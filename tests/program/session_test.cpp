@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/kex_run.h"
 #include "tests/support/png_picture.h"
 
 namespace fs = std::filesystem;
@@ -65,18 +66,10 @@ protected:
     }
 
     RunResult run(const std::string& data, const std::string& keys, const std::string& extra = "") {
-        // A run that does not end by itself is a failure, not a hung test.
-        std::string command = "timeout 120 " + std::string(KEX_BINARY) + " --headless --data '" + data +
-                              "' " + (keys.empty() ? std::string() : "--keys '" + keys + "' ") + "--log '" + log + "' " + extra + " 2>&1";
-        RunResult r{-1, ""};
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return r;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-        int status = pclose(p);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        kex_run::RUN r = kex_run::run("--headless --data '" + data + "' " +
+                                      (keys.empty() ? std::string() : "--keys '" + keys + "' ") + "--log '" +
+                                      log + "' " + extra);
+        return RunResult{r.status, r.out};
     }
 
     Telemetry telemetry(void) {

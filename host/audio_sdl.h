@@ -1,0 +1,13 @@
+// The window host's audio (host/audio_sdl.cpp, SDL): the speaker's sound
+// played in step with emulated time, and the sound card's capture as a
+// radio source.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Opens the output after the window: without a device the window runs
+// silent and says so once.
+void audio_open(void);
+// Hands the sound rendered up to the PC's time to the device (each idle).
+void audio_pump(void);
+void audio_close(void);

@@ -1,0 +1,60 @@
+// kex --plot LOG.csv OUT.png: a telemetry log (--log) drawn as a picture:
+// height, speed, throttle and bank over time, with each new flight, crash,
+// landing and restart marked. The events come from the log's own columns:
+// the flight number, the ground contact, and the aircraft put back at its
+// start without a crash (a restart).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// What is plotted of a log row.
+struct PLOT_ROW {
+    double t;          // seconds since power-on (the retrace / 60)
+    double value[4];   // height above the ground, speed a second, throttle, bank in degrees
+    int flight;
+    int contact;       // 0 none, 1 landed, 2 crashed
+    double x, y, z, speed;
+};
+
+enum PLOT_EVENT_KIND { PLOT_FLIGHT, PLOT_CRASH, PLOT_LANDING, PLOT_RESTART };
+struct PLOT_EVENT {
+    PLOT_EVENT_KIND kind;
+    size_t row;
+};
+
+struct PLOT_LOG {
+    std::vector<PLOT_ROW> rows;
+    std::vector<PLOT_EVENT> events;
+};
+
+// Reads a telemetry log: 0, or -1 with why (and the line) in why.
+int plot_read(const char* path, PLOT_LOG* log, char* why, size_t size);
+// The events of the rows (plot_read finds them).
+void plot_find_events(PLOT_LOG* log);
+
+// The picture and where its axes put things.
+enum { PLOT_W = 960, PLOT_H = 720, PLOT_PANELS = 4 };
+struct PLOT_AXIS {
+    double low, high;   // the values at the bottom and top of the panel
+    double step;        // between ticks
+    int top, bottom;    // the panel's pixel rows
+};
+struct PLOT {
+    double t0, t1, t_step;   // the time across, its ticks
+    int left, right;         // the pixel columns of t0 and t1
+    PLOT_AXIS axis[PLOT_PANELS];
+    std::vector<uint32_t> rgb;   // PLOT_W x PLOT_H, 0xRRGGBB
+};
+extern const char* const plot_panel_name[PLOT_PANELS];
+extern const uint32_t plot_event_colour[4];
+extern const uint32_t plot_trace_colour;
+
+// When the event happened: a crash's row is logged after its pause.
+double plot_event_time(const PLOT_LOG& log, const PLOT_EVENT& e);
+void plot_draw(const PLOT_LOG& log, const char* title, PLOT* plot);
+int plot_x(const PLOT& plot, double t);
+int plot_y(const PLOT& plot, int panel, double value);
+
+// kex --plot LOG.csv OUT.png; -1 when the command line is not one.
+int plot_command(int argc, char** argv);

@@ -1,0 +1,62 @@
+// The speaker's samples, from pc_events.sound to the player and the WAV file.
+#include "host/sound.h"
+
+#include "host/boot.h"
+#include "host/wav.h"
+#include "pc/clock.h"
+#include "pc/host.h"
+#include "pc/speaker.h"
+
+int sound_muted = 0;
+
+namespace {
+
+int wav_on = 0;
+const char* wav_path = nullptr;
+void (*player)(const int16_t*, int) = nullptr;
+
+void hear(const int16_t* samples, int count) {
+    if (wav_on && wav_write(samples, count) != 0) {
+        wav_on = 0;
+        wav_close();
+        pc_fail_at_exit("could not write the sound", wav_path);
+    }
+    if (!player) return;
+    if (!sound_muted) {
+        player(samples, count);
+        return;
+    }
+    static const int16_t silence[256] = {};
+    for (int k = 0; k < count; k += 256) player(silence, count - k < 256 ? count - k : 256);
+}
+
+void connect(void) { pc_events.sound = wav_on || player ? hear : nullptr; }
+
+}  // namespace
+
+int sound_open_wav(const char* path) {
+    if (wav_open(path, SPEAKER_RATE) != 0) return -1;
+    wav_on = 1;
+    wav_path = path;
+    connect();
+    return 0;
+}
+
+void sound_set_player(void (*play)(const int16_t*, int)) {
+    speaker_flush(pc_ns);   // what came before goes where it went before
+    player = play;
+    connect();
+}
+
+void sound_toggle_mute(void) { sound_muted ^= 1; }
+
+void sound_flush(void) {
+    if (pc_events.sound) speaker_flush(pc_ns);
+}
+
+void sound_close(void) {
+    sound_flush();
+    if (wav_on && wav_close() != 0) pc_fail_at_exit("could not write the sound", wav_path);
+    wav_on = 0;
+    connect();
+}

@@ -1,0 +1,16 @@
+// Where the speaker's sound goes: the window's audio output (unless muted)
+// and the --wav file. Headless and without --wav it goes nowhere.
+#pragma once
+#include <cstdint>
+
+// Opens the --wav file (0, or -1 with errno) and connects the speaker.
+int sound_open_wav(const char* path);
+// A player for the speaker's samples (the window's audio); null: none.
+void sound_set_player(void (*play)(const int16_t* samples, int count));
+// Mute: the player is given silence in place of the tone.
+extern int sound_muted;
+void sound_toggle_mute(void);
+// Renders what the speaker played up to now, and at the end of the run
+// completes the WAV file (a failure is reported and fails the run).
+void sound_flush(void);
+void sound_close(void);

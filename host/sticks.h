@@ -1,0 +1,67 @@
+// The stick monitor (kex --sticks): every host joystick's axes and buttons,
+// the radio source's channels, and which game-port axis each host axis
+// drives under the mapping. This part holds the record, the mapping, the
+// text table and the reading of the radio; host/sticks_sdl.cpp reads the
+// joysticks and shows the window.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum { STICKS_MAX_AXES = 16, STICKS_MAX_BUTTONS = 32 };
+
+struct STICK_AXIS {
+    int value;        // -32768..32767
+    int centre;       // the first reading: the stick at rest
+    int low, high;    // the travel seen so far
+};
+
+struct STICK_DEVICE {
+    std::string name;
+    int axes, buttons;          // as many as shown (at most the maxima)
+    STICK_AXIS axis[STICKS_MAX_AXES];
+    int button[STICKS_MAX_BUTTONS];
+};
+
+struct STICKS_RADIO {
+    std::string source;   // "sim", a device; empty: no radio source
+    int found;            // a pulse train was read
+    int channels;
+    double pulse_ms[8];   // each channel's pulse, separator included
+    double frame_ms;
+};
+
+struct STICKS_VIEW {
+    std::vector<STICK_DEVICE> devices;
+    int chosen;                  // the joystick that feeds the game port; -1 none
+    int map[4], reversed[4];     // --joystick-axes
+    int selected;                // the axis the window highlights; -1 none
+    STICKS_RADIO radio;
+    std::string message;         // the window's last word (saved, failed)
+};
+
+// The game-port axes 0..3 by what they steer, and the radio's channels 1..4
+// in radio.cfg's default order.
+extern const char* const sticks_game_axis_role[4];
+extern const char* const sticks_channel_role[4];
+
+// The game-port axis (0..3) that host axis `axis` of the chosen joystick
+// drives, or -1.
+int sticks_drives(const STICKS_VIEW& view, int axis);
+// Host axis `axis` drives game-port axis `game` from now on; an axis that
+// drove it before takes this one's old place, so no axis is lost.
+void sticks_assign(STICKS_VIEW* view, int game, int axis);
+// The mapping as --joystick-axes writes it, e.g. "0,1,-3,2".
+std::string sticks_mapping(const STICKS_VIEW& view);
+// A new reading of an axis: its value and the travel seen.
+void sticks_note(STICK_AXIS* axis, int value, int first);
+
+// The whole view as text, for a terminal.
+std::string sticks_table(const STICKS_VIEW& view);
+
+// Reads LPT1's line for about three frames through the PC's ports (as the
+// program does: control 4, then the status) and measures the channels of
+// the last whole frame, reading for at most limit_ns.
+void sticks_read_radio(STICKS_RADIO* radio, uint64_t limit_ns);
+// Long enough for two frames of the longest (1 s) and a part.
+enum : uint64_t { STICKS_RADIO_READ_NS = 2500000000ull };

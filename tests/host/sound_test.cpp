@@ -1,0 +1,149 @@
+// The engine's sound as the --wav file holds it: a take-off rises in pitch
+// with the throttle, silent at the intro, the crash pause and the report;
+// sounding it leaves the flight as it was; the file is written safely.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "host/wav.h"
+#include "tests/support/kex_run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string baseline = std::string(KEX_SOURCE_DIR) + "/tests/baseline/data";
+
+class Sound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kex_sound_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    kex_run::RUN fly(const std::string& keys, const std::string& extra) {
+        return kex_run::run("--headless --data '" + baseline + "' --keys '" + keys + "' " + extra);
+    }
+    WAV_SAMPLES read(const std::string& path) {
+        WAV_SAMPLES w{};
+        char why[256] = "";
+        EXPECT_EQ(wav_read(path.c_str(), &w, why, sizeof why), 0) << why;
+        return w;
+    }
+    std::string dir;
+};
+
+// Upward zero crossings a second over [from, to) seconds.
+double pitch(const WAV_SAMPLES& w, double from, double to) {
+    size_t a = (size_t)(from * w.rate), b = (size_t)(to * w.rate);
+    int ups = 0;
+    for (size_t k = a + 1; k < b && k < w.samples.size(); k++) ups += w.samples[k - 1] < 0 && w.samples[k] >= 0;
+    return ups / (to - from);
+}
+
+bool silent(const WAV_SAMPLES& w, double from, double to) {
+    for (size_t k = (size_t)(from * w.rate); k < (size_t)(to * w.rate) && k < w.samples.size(); k++)
+        if (w.samples[k] != 0) return false;
+    return true;
+}
+
+TEST_F(Sound, ATakeOffRisesInPitchWithTheThrottle) {
+    // Throttle 3 from the flight's first frame (about 1.7 s), 6 at 4.17 s,
+    // 9 at 6.67 s; the flight ends at 9.17 s, the report follows.
+    std::string wav = dir + "/take-off.wav";
+    kex_run::RUN r = fly("1 3 +250 6 +150 9 +150 q Esc", "--wav '" + wav + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    WAV_SAMPLES w = read(wav);
+    EXPECT_EQ(w.rate, 44100);
+    EXPECT_TRUE(silent(w, 0, 1.6));   // the intro screen
+    double low = pitch(w, 2.5, 4.1), middle = pitch(w, 4.6, 6.6), high = pitch(w, 7.1, 9.1);
+    EXPECT_GT(low, 60);
+    EXPECT_GT(middle, low * 1.3);
+    EXPECT_GT(high, middle * 1.2);
+    EXPECT_LT(high, 2000);
+    // The report and the chooser after the flight are silent.
+    double length = (double)w.samples.size() / w.rate;
+    EXPECT_GT(length, 12);
+    EXPECT_TRUE(silent(w, 9.5, length));
+}
+
+TEST_F(Sound, TheCrashPauseIsSilentAndTheFlightUnchanged) {
+    std::string keys = "1 9 +150 Up*30 +400 q Esc";
+    std::string wav = dir + "/crash.wav";
+    ASSERT_EQ(fly(keys, "--log '" + dir + "/a.csv' --screenshot '" + dir + "/a.png' --wav '" + wav + "'").status, 0);
+    ASSERT_EQ(fly(keys, "--log '" + dir + "/b.csv' --screenshot '" + dir + "/b.png'").status, 0);
+    // The speaker's ports take no time: every row and the picture as without sound.
+    EXPECT_EQ(kex_run::slurp(dir + "/a.csv"), kex_run::slurp(dir + "/b.csv"));
+    EXPECT_EQ(kex_run::slurp(dir + "/a.png"), kex_run::slurp(dir + "/b.png"));
+
+    kex_run::LOG log = kex_run::read_log(dir + "/a.csv");
+    size_t crash = 0;
+    while (crash < log.rows.size() && log.at(crash, "contact") != 2) crash++;
+    ASSERT_GT(crash, 0u);
+    ASSERT_LT(crash, log.rows.size() - 1);
+    double before = log.at(crash - 1, "retrace") / 60, after = log.at(crash, "retrace") / 60;
+    ASSERT_GT(after - before, 4.5);
+    WAV_SAMPLES w = read(wav);
+    EXPECT_GT(pitch(w, before - 1, before), 100);   // sounding up to the crash
+    EXPECT_TRUE(silent(w, before + 0.1, after - 0.1));
+    EXPECT_GT(pitch(w, after + 0.5, after + 1.5), 60);   // and again after the restart
+}
+
+TEST_F(Sound, AFileWrittenReadsBack) {
+    std::string path = dir + "/t.wav";
+    ASSERT_EQ(wav_open(path.c_str(), 44100), 0);
+    int16_t samples[3000];
+    for (int k = 0; k < 3000; k++) samples[k] = (int16_t)(k * 37 - 32768);
+    ASSERT_EQ(wav_write(samples, 1000), 0);
+    ASSERT_EQ(wav_write(samples + 1000, 2000), 0);
+    EXPECT_FALSE(fs::exists(path));   // not in place until complete
+    ASSERT_EQ(wav_close(), 0);
+    WAV_SAMPLES w = read(path);
+    ASSERT_EQ(w.samples.size(), 3000u);
+    for (int k = 0; k < 3000; k++) ASSERT_EQ(w.samples[k], samples[k] / 32768.0f) << k;
+    EXPECT_EQ(fs::file_size(path), 44u + 6000u);
+}
+
+TEST_F(Sound, AFailedFileDestroysNothing) {
+    // An existing file is replaced whole; nothing else is left beside it.
+    std::string path = dir + "/old.wav";
+    { std::ofstream(path) << "keep me"; }
+    ASSERT_EQ(fly("", "--wav '" + path + "'").status, 0);
+    EXPECT_EQ(kex_run::slurp(path).substr(0, 4), "RIFF");
+    // A directory of that name cannot be replaced: it stays, no temporary
+    // file remains, and the run fails.
+    std::string taken = dir + "/taken.wav";
+    fs::create_directory(taken);
+    kex_run::RUN r = fly("", "--wav '" + taken + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("could not write the sound"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_directory(taken));
+    // Where no file can be made, the run does not start.
+    r = fly("", "--wav '" + dir + "/missing/x.wav'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("cannot write the sound"), std::string::npos) << r.out;
+    size_t files = 0;
+    for (auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1u);   // old.wav alone
+}
+
+TEST_F(Sound, BadFilesAreRefused) {
+    struct { const char* name; std::string bytes; } cases[] = {
+        {"empty", ""},
+        {"text", "not a wav file at all"},
+        {"no data", std::string("RIFF\x04\0\0\0WAVE", 12)},
+    };
+    for (auto& c : cases) {
+        std::string path = dir + "/bad.wav";
+        { std::ofstream(path, std::ios::binary) << c.bytes; }
+        WAV_SAMPLES w{};
+        char why[256] = "";
+        EXPECT_EQ(wav_read(path.c_str(), &w, why, sizeof why), -1) << c.name;
+        EXPECT_NE(strstr(why, "bad.wav"), nullptr) << c.name << ": " << why;
+    }
+}
+
+}  // namespace
