@@ -14,6 +14,7 @@
 #include "host/radio.h"
 #include "host/record.h"
 #include "host/script.h"
+#include "host/strip.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/lpt.h"
@@ -59,6 +60,9 @@ const char usage[] =
     "                      stretched (default 0: none)\n"
     "  --record FILE       write a key script of the whole run, keys and sticks\n"
     "                      with their times; replayed headless it flies the same\n"
+    "  --zoom K            start each flight at zoom K, 1 to 16 (z steps it)\n"
+    "  --autozoom          start each flight with autozoom on (a switches it)\n"
+    "  --strip             screenshots show the status strip under the picture\n"
     "  --help              show this text\n"
     "\n"
     "Key scripts: a printable key as itself (5 q ,), Esc Enter Space Tab Backspace\n"
@@ -111,7 +115,7 @@ int read_file(const char* path, std::string* text) {
 void save_screenshot(void) {
     if (!pc_options.screenshot || screenshot_written) return;
     screenshot_written = 1;
-    if (vga_write_png(pc_options.screenshot) != 0)
+    if (picture_write_png(pc_options.screenshot, pc_options.strip) != 0)
         pc_fail_at_exit("could not write the screenshot", pc_options.screenshot);
 }
 
@@ -148,7 +152,27 @@ const OPTION options[] = {
     {"joystick", VALUE}, {"record", VALUE}, {"radio", VALUE}, {"radio-channels", VALUE},
     {"radio-frame", VALUE}, {"radio-separator", VALUE}, {"radio-pulse", VALUE},
     {"radio-invert", FLAG}, {"radio-glitch", VALUE},
+    {"zoom", VALUE}, {"autozoom", FLAG}, {"strip", FLAG},
 };
+
+// A zoom factor 1..16 with up to three decimals.
+int parse_zoom(const char* text, double* zoom) {
+    const char* p = text;
+    int whole = 0, digits = 0, decimals = 0;
+    double fraction = 0, unit = 0.1;
+    while (*p >= '0' && *p <= '9' && digits < 3) whole = 10 * whole + (*p++ - '0'), digits++;
+    if (digits == 0) return -1;
+    if (*p == '.') {
+        p++;
+        while (*p >= '0' && *p <= '9' && decimals < 3) fraction += unit * (*p++ - '0'), unit /= 10, decimals++;
+        if (decimals == 0) return -1;
+    }
+    if (*p) return -1;
+    double k = whole + fraction;
+    if (k < 1.0 || k > 16.0) return -1;
+    *zoom = k;
+    return 0;
+}
 
 // Milliseconds with up to six decimals, more than 0 and at most 1000, as
 // nanoseconds; the text after them in *end.
@@ -302,6 +326,13 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             sim_options = 1;
             if (parse_int(value, 0, 1000000, &sim.glitch) != 0)
                 fail(2, "--radio-glitch takes a number of frames from 0 to 1000000, not", value);
+        } else if (opt == "--zoom") {
+            if (parse_zoom(value, &pc_options.zoom) != 0)
+                fail(2, "--zoom takes a factor from 1 to 16 like 2 or 1.5, not", value);
+        } else if (opt == "--autozoom") {
+            pc_options.autozoom = 1;
+        } else if (opt == "--strip") {
+            pc_options.strip = 1;
         } else if (opt == "--help") {
             fputs(usage, stdout);
             exit(0);

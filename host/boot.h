@@ -23,6 +23,9 @@ struct PC_OPTIONS {
     int joystick;             // --joystick N: which host joystick; -1 the first found
     const char* record;       // --record FILE: a key script of the run
     const char* radio;        // --radio SOURCE: "sim" or a ppdev device; null none
+    double zoom;              // --zoom K: each flight starts at zoom K (0: 1)
+    int autozoom;             // --autozoom: each flight starts with autozoom on
+    int strip;                // --strip: screenshots show the status strip
 };
 extern PC_OPTIONS pc_options;
 

@@ -9,6 +9,7 @@
 
 #include "host/boot.h"
 #include "host/host_window.h"
+#include "host/strip.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "pc/vga.h"
@@ -29,7 +30,7 @@ SDL_Window* window;
 SDL_Renderer* renderer;
 SDL_Texture* texture;
 SDL_Joystick* stick;
-uint32_t pixels[SCREEN_W * SCREEN_H];
+uint32_t pixels[(int)SCREEN_W * PICTURE_H_MAX];   // the screen and the strip under it
 int shown_w, shown_h;        // size of the picture in the texture
 uint64_t start_ns;           // monotonic time when the window opened
 uint64_t forgiven_ns;        // lag taken off the pacing clock
@@ -60,9 +61,9 @@ void show(void) {
 
 void render_and_show(void) {
     int w = SCREEN_W, h = SCREEN_H;
-    vga_render(pixels, &w, &h);
+    picture_render(pixels, &w, &h, 1);
     vga_dirty = 0;
-    if (w < 1 || w > SCREEN_W || h < 1 || h > SCREEN_H) return;
+    if (w < 1 || w > SCREEN_W || h < 1 || h > PICTURE_H_MAX) return;
     if (w != shown_w || h != shown_h) {
         // Graphics 640 x 480 or text 640 x 400, each scaled by a whole
         // factor and centred, so the picture keeps its shape.
@@ -323,14 +324,14 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
         scale = 1;
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-            int fit_w = usable.w * 9 / 10 / SCREEN_W, fit_h = usable.h * 9 / 10 / SCREEN_H;
+            int fit_w = usable.w * 9 / 10 / SCREEN_W, fit_h = usable.h * 9 / 10 / PICTURE_H_MAX;
             int fit = fit_w < fit_h ? fit_w : fit_h;
             if (fit > scale) scale = fit;
         }
     }
     Uint32 flags = fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
     window = SDL_CreateWindow("Kestrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              SCREEN_W * scale, SCREEN_H * scale, flags);
+                              SCREEN_W * scale, PICTURE_H_MAX * scale, flags);
     // No vsync: the PC paces itself against the wall clock.
     if (window) renderer = SDL_CreateRenderer(window, -1, 0);
     if (renderer && !SDL_getenv("SDL_RENDER_DRIVER") && gl_drawn_by_cpu(renderer)) {
@@ -343,7 +344,7 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
     }
     if (renderer)
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                    SCREEN_W, SCREEN_H);
+                                    SCREEN_W, PICTURE_H_MAX);
     if (!texture) {
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
