@@ -10,6 +10,7 @@
 #include "scenery/back.h"
 
 #include <cassert>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -63,7 +64,7 @@ void init_back(void) {
         runpoints[i].z = -10.0;
     }
     for (int r = 0; r < PANORAMA_ROWS; r++) {
-        char pri = r <= HORIZON_ROW ? GROUND_PEN : SKY_PEN;
+        int pri = r <= HORIZON_ROW ? GROUND_PEN : SKY_PEN;
         scanline[r] = SCANLINE{pri, 0, 0, 0};
         scanline2[r] = SCANLINE{pri, 0, 0, 0};
     }
@@ -72,6 +73,8 @@ void init_back(void) {
     shown_valid = 0;
     draw_back(880, 0);
 }
+
+static const char BACKGND[] = "backgnd.dat";
 
 // A decimal integer after any white space: 1 on success, 0 at the end of
 // the file or at anything that is not a number. Values beyond the int
@@ -83,9 +86,44 @@ static int read_number(FILE* f, int* value) {
     return 1;
 }
 
+static const char* const header_names[6] = {
+    "the first row (line)", "the pair count (data)", "the rows per pair (vmult)",
+    "the column offset (gpix)", "the column scale (hmult)", "the colour (color)",
+};
+
+// Where the reading stops: the end of the file (silent before a record's
+// first value) or a value that is not a number.
+static void report_stop(FILE* f, const char* what, int inside) {
+    if (!reader_report) return;
+    int c;
+    do c = getc(f);
+    while (c != EOF && isspace(c));
+    if (c == EOF) {
+        if (inside) report_at(f, BACKGND, "the file ends before %s: the record is left out", what);
+        return;
+    }
+    ungetc(c, f);
+    report_at(f, BACKGND, "%s is not a number: the reading stops here", what);
+}
+
+// With the checker listening: a header value the reading changes, or that
+// no pen shows as written.
+static void check_header(FILE* f, int index, int value) {
+    if (!reader_report) return;
+    if (index == 1 && value < 0) report_at(f, BACKGND, "the pair count %d is below 0: it counts as 0", value);
+    if (index == 2 && value < 0) report_at(f, BACKGND, "the rows per pair %d are below 0: they count as 0", value);
+    if (index == 5 && value != 0 && value != 4 && value != 8 && value != 12)
+        report_at(f, BACKGND, "colour %d is not a scenery pen (0 none, 4, 8, 12)", value);
+}
+
 // A header value followed by the comment text of its line.
-static int read_header(FILE* f, int* value) {
-    if (!read_number(f, value)) return 0;
+static int read_header(FILE* f, int* value, int index) {
+    if (!read_number(f, value)) {
+        report_stop(f, header_names[index], index > 0);
+        return 0;
+    }
+    check_header(f, index, *value);
+    check_comment(f, BACKGND, header_names[index]);
     skip_rest_of_line(f);
     return 1;
 }
@@ -97,26 +135,54 @@ static int scale_column(int value, int hmult, int gpix) {
     return (int)column;
 }
 
+// With the checker listening: what the pair filling rows line..line-vmult+1
+// with columns start..end (before scaling) loses or hides.
+static void check_pair(FILE* f, long long line, int vmult, int start, int end, int hmult, int gpix, int color) {
+    if (!reader_report || vmult <= 0) return;
+    long long top = line, bottom = line - vmult + 1;
+    if (bottom < 0 || top > PANORAMA_ROWS - 1)
+        report_at(f, BACKGND, "rows %lld..%lld reach outside 0..1279: those rows are left out", bottom, top);
+    long long a = (long long)start * hmult + gpix, b = (long long)end * hmult + gpix;
+    if (a < 0 || a > PANORAMA_COLUMNS || b < 0 || b > PANORAMA_COLUMNS)
+        report_at(f, BACKGND, "the span's columns %lld..%lld reach outside 0..2560: they are moved to its ends", a, b);
+    if (color != 0 && top >= RUNWAY_LOWEST_ROW && bottom <= RUNWAY_HIGHEST_ROW) {
+        long long low = bottom > RUNWAY_LOWEST_ROW ? bottom : (long long)RUNWAY_LOWEST_ROW;
+        long long high = top < RUNWAY_HIGHEST_ROW ? top : (long long)RUNWAY_HIGHEST_ROW;
+        char rows[64];
+        if (low == high) snprintf(rows, sizeof rows, "row %lld", low);
+        else snprintf(rows, sizeof rows, "rows %lld..%lld", low, high);
+        report_at(f, BACKGND, "a span on ground %s hides the runway there (keep rows %d..%d free)", rows,
+                  (int)RUNWAY_LOWEST_ROW, (int)RUNWAY_HIGHEST_ROW);
+    }
+    if (color == RUNWAY_PEN && bottom <= HORIZON_ROW && top >= 0)
+        report_at(f, BACKGND, "colour 8 on ground rows is taken for the runway and vanishes at the first redraw");
+}
+
 void read_back(void) {
-    FILE* f = dos_fopen("backgnd.dat", "r");
+    FILE* f = dos_fopen(BACKGND, "r");
     if (!f) return;
     for (;;) {
-        int first, data, vmult, gpix, hmult, color;
-        if (!read_header(f, &first) || !read_header(f, &data) || !read_header(f, &vmult) ||
-            !read_header(f, &gpix) || !read_header(f, &hmult) || !read_header(f, &color))
-            break;
+        int header[6];
+        int k = 0;
+        while (k < 6 && read_header(f, &header[k], k)) k++;
+        if (k < 6) break;
+        int first = header[0], data = header[1], vmult = header[2], gpix = header[3], hmult = header[4],
+            color = header[5];
         if (data < 0) data = 0;
         if (vmult < 0) vmult = 0;
         long long line = first;
         int complete = 1;
-        for (int k = 0; k < data; k++) {
+        for (int pair = 0; pair < data; pair++) {
             int start, end;
             if (!read_number(f, &start) || !read_number(f, &end)) {
+                report_stop(f, "a span pair", 1);
                 complete = 0;
                 break;
             }
+            check_pair(f, line, vmult, start, end, hmult, gpix, color);
+            if (pair == data - 1) expect_line_end(f, BACKGND, "the record's last span pair");
             if (line < 0) continue;  // below row 0 nothing more can be written
-            SCANLINE span = {0, (char)color, scale_column(start, hmult, gpix), scale_column(end, hmult, gpix)};
+            SCANLINE span = {0, color, scale_column(start, hmult, gpix), scale_column(end, hmult, gpix)};
             // The pair's rows are line down to line - vmult + 1; only those
             // inside the panorama are written.
             long long top = line < PANORAMA_ROWS - 1 ? line : PANORAMA_ROWS - 1;
@@ -304,8 +370,8 @@ static int inside(const RUN* runs, int n, int x) {
 }
 
 // Paints a row stretch by stretch between the cut columns of two sets of
-// runs (0, 640 and every run's edges): want(x) gives the pen the stretch
-// from x needs, -1 for none; neighbouring stretches of one pen are painted
+// runs (0, 640 and every run's edges): want(x, &pen) is 1 when the stretch
+// from x is painted, in pen; neighbouring stretches of one pen are painted
 // as one run.
 template <typename WANT>
 static void paint_stretches(const RUN* one, int none, const RUN* two, int ntwo, int row, WANT want) {
@@ -320,21 +386,25 @@ static void paint_stretches(const RUN* one, int none, const RUN* two, int ntwo, 
             cuts[j] = cuts[j - 1];
             cuts[j - 1] = t;
         }
-    int pen = -1, from = 0;  // the run being gathered: its pen (-1 none) and start
+    // The run being gathered: whether it paints, its pen and its start. A
+    // pen is any colour the file gave, so "paints nothing" is a flag of its own.
+    int painting = 0, pen = 0, from = 0;
     for (int i = 0; i + 1 < ncuts; i++) {
         int a = cuts[i], b = cuts[i + 1];
         if (a == b) continue;
-        int wanted = want(a);
-        if (wanted != pen) {
-            if (pen != -1) {
+        int wanted = 0;
+        int paints = want(a, &wanted);
+        if (paints != painting || (paints && wanted != pen)) {
+            if (painting) {
                 mypencolor(pen);
                 paint(from, a, row);
             }
+            painting = paints;
             pen = wanted;
             from = a;
         }
     }
-    if (pen != -1) {
+    if (painting) {
         mypencolor(pen);
         paint(from, SCREEN_COLUMNS, row);
     }
@@ -345,9 +415,10 @@ static void paint_stretches(const RUN* one, int none, const RUN* two, int ntwo, 
 // colour, and those inside the old and outside the new in the base colour.
 static void merge_showings(const SCANLINE* rec, const RUN* fresh, int nfresh, const RUN* old, int nold,
                            int row) {
-    paint_stretches(fresh, nfresh, old, nold, row, [&](int x) {
+    paint_stretches(fresh, nfresh, old, nold, row, [&](int x, int* pen) {
         int in_new = inside(fresh, nfresh, x), in_old = inside(old, nold, x);
-        return in_new == in_old ? -1 : (in_new ? rec->sec : rec->pri);
+        *pen = in_new ? rec->sec : rec->pri;
+        return in_new != in_old;
     });
 }
 
@@ -427,7 +498,7 @@ static SCANLINE* as_painted(SCANLINE* rec, int* pixel, SCANLINE* window) {
 // runs [a, b) of its span colour (none, one, or two for a span that shows
 // on both sides of the seam).
 struct SHOWN {
-    char pri, sec;
+    int pri, sec;
     int n;
     RUN run[2];
 };
@@ -528,10 +599,11 @@ static SHOWN shown_zoomed(const SCANLINE* rec, int pixel, const RUNROW* runway) 
 // Paints the pixels of screen row `row` whose colour differs between was
 // (on the screen) and now, one run per stretch of one colour.
 static void paint_changes(const SHOWN* now, const SHOWN* was, int row) {
-    paint_stretches(now->run, now->n, was->run, was->n, row, [&](int x) {
+    paint_stretches(now->run, now->n, was->run, was->n, row, [&](int x, int* pen) {
         int colour_now = inside(now->run, now->n, x) ? now->sec : now->pri;
         int colour_was = inside(was->run, was->n, x) ? was->sec : was->pri;
-        return colour_now == colour_was ? -1 : colour_now;
+        *pen = colour_now;
+        return colour_now != colour_was;
     });
 }
 
