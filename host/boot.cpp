@@ -59,6 +59,10 @@ const char usage[] =
     "                      stretched (default 0: none)\n"
     "  --record FILE       write a key script of the whole run, keys and sticks\n"
     "                      with their times; replayed headless it flies the same\n"
+    "  --vga-general       every video byte through the adapter's general path\n"
+    "                      (for tests that compare it with the bulk paths)\n"
+    "  --video-bytes       print the video bytes written to standard error at\n"
+    "                      the end\n"
     "  --help              show this text\n"
     "\n"
     "Key scripts: a printable key as itself (5 q ,), Esc Enter Space Tab Backspace\n"
@@ -126,6 +130,8 @@ void closing(void) {
 // failed screenshot or log turns its status into a failure.
 void at_exit(void) {
     save_screenshot();
+    if (pc_options.video_bytes)
+        fprintf(stderr, "kex: video bytes written: %llu\n", (unsigned long long)vga_bytes_written);
     record_close();
     PC_HOST* host = pc_host;
     pc_host = &host_headless;
@@ -147,7 +153,7 @@ const OPTION options[] = {
     {"data", VALUE},     {"joystick-axes", VALUE}, {"help", FLAG},
     {"joystick", VALUE}, {"record", VALUE}, {"radio", VALUE}, {"radio-channels", VALUE},
     {"radio-frame", VALUE}, {"radio-separator", VALUE}, {"radio-pulse", VALUE},
-    {"radio-invert", FLAG}, {"radio-glitch", VALUE},
+    {"radio-invert", FLAG}, {"radio-glitch", VALUE}, {"vga-general", FLAG}, {"video-bytes", FLAG},
 };
 
 // Milliseconds with up to six decimals, more than 0 and at most 1000, as
@@ -209,6 +215,7 @@ int parse_axes(const char* text, int axis[4], int reversed[4]) {
 
 void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     pc_options = PC_OPTIONS{};
+    vga_bulk = 1;
     host_events_install();
     for (int k = 0; k < 4; k++) pc_options.joy_axis[k] = k;
     pc_options.joystick = -1;
@@ -302,6 +309,10 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             sim_options = 1;
             if (parse_int(value, 0, 1000000, &sim.glitch) != 0)
                 fail(2, "--radio-glitch takes a number of frames from 0 to 1000000, not", value);
+        } else if (opt == "--vga-general") {
+            vga_bulk = 0;
+        } else if (opt == "--video-bytes") {
+            pc_options.video_bytes = 1;
         } else if (opt == "--help") {
             fputs(usage, stdout);
             exit(0);

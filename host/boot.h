@@ -23,6 +23,7 @@ struct PC_OPTIONS {
     int joystick;             // --joystick N: which host joystick; -1 the first found
     const char* record;       // --record FILE: a key script of the run
     const char* radio;        // --radio SOURCE: "sim" or a ppdev device; null none
+    int video_bytes;          // --video-bytes: print vga_bytes_written at the end
 };
 extern PC_OPTIONS pc_options;
 

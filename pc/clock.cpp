@@ -62,19 +62,27 @@ void pc_slow_path(void) {
     pc_due_ns = due;
 }
 
+// Three retraces take exactly 50 ms, so both conversions split off whole
+// 50 ms periods and work on the remainder in 64 bits: divisions by
+// constants, which compile to multiplications (no 128-bit division on the
+// status read's path).
+const uint64_t TRIPLE_NS = 3 * NS_PER_S / RETRACES_PER_S;   // 50,000,000
+
 uint64_t pc_retrace_index(uint64_t ns) {
     // The largest k with floor(k * 1e9 / 60) <= ns.
-    unsigned __int128 n = (unsigned __int128)ns * RETRACES_PER_S + (RETRACES_PER_S - 1);
-    return (uint64_t)(n / NS_PER_S);
+    uint64_t r = ns % TRIPLE_NS;
+    return ns / TRIPLE_NS * 3 + (r * RETRACES_PER_S + (RETRACES_PER_S - 1)) / NS_PER_S;
 }
 
 uint64_t pc_retrace_start(uint64_t index) {
-    return (uint64_t)((unsigned __int128)index * NS_PER_S / RETRACES_PER_S);
+    return index / 3 * TRIPLE_NS + index % 3 * NS_PER_S / RETRACES_PER_S;
 }
 
 int pc_in_retrace(void) {
     if (pc_no_vsync) return 1;
-    return pc_ns - pc_retrace_start(pc_retrace_index(pc_ns)) < RETRACE_NS;
+    uint64_t r = pc_ns % TRIPLE_NS;
+    // Retraces begin at 0, 16,666,666 and 33,333,333 ns of each 50 ms.
+    return r < RETRACE_NS || (r - 16666666 < RETRACE_NS) || (r - 33333333 < RETRACE_NS);
 }
 
 long dos_clock(void) {

@@ -95,6 +95,31 @@ TEST_F(Clock, RetraceBitIsSetForItsFirstMicroseconds) {
     }
 }
 
+// The 64-bit conversions agree with the exact 128-bit formulas everywhere,
+// around every retrace start and at random times up to centuries.
+TEST_F(Clock, RetraceConversionsMatchTheExactFormula) {
+    auto index128 = [](uint64_t ns) {
+        return (uint64_t)(((unsigned __int128)ns * 60 + 59) / 1000000000);
+    };
+    auto start128 = [](uint64_t k) { return (uint64_t)((unsigned __int128)k * 1000000000 / 60); };
+    auto in_retrace = [&](uint64_t ns) { return ns - start128(index128(ns)) < RETRACE_NS; };
+    std::vector<uint64_t> times;
+    for (uint64_t k = 0; k < 200; k++)
+        for (int64_t d : {-2001, -1, 0, 1, 1999, 2000, 2001})
+            if ((int64_t)start128(k) + d >= 0) times.push_back(start128(k) + d);
+    uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 100000; i++) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        times.push_back(x >> (i % 8 * 4));
+    }
+    for (uint64_t ns : times) {
+        ASSERT_EQ(pc_retrace_index(ns), index128(ns)) << ns;
+        ASSERT_EQ(pc_retrace_start(ns >> 24), start128(ns >> 24)) << ns;   // indices to 2^40
+        pc_ns = ns;
+        ASSERT_EQ(pc_in_retrace(), (int)in_retrace(ns)) << ns;
+    }
+}
+
 TEST_F(Clock, RetraceWaitSkipsAheadExactlyToTheNextStart) {
     for (uint64_t from : {pc_retrace_start(7) + 5000, pc_retrace_start(8) - 3500,
                           pc_retrace_start(3000) + 12345678}) {
