@@ -27,7 +27,17 @@ const uint64_t PIT_HZ = 1193182;
 const uint64_t PIT_DIVISOR = 65536;
 
 uint64_t pace_due_ns = 0;
+uint64_t offered_retrace = UINT64_MAX;   // the last retrace the window was offered at its start
 uint64_t close_deadline_ns = 0;   // 0 while not closing
+
+// The first slow path in a retrace not yet offered to the window.
+int retrace_begun(void) {
+    if (pc_no_vsync) return 0;
+    uint64_t index = pc_retrace_index(pc_ns);
+    if (index == offered_retrace) return 0;
+    offered_retrace = index;
+    return 1;
+}
 
 }  // namespace
 
@@ -39,7 +49,8 @@ void pc_slow_path(void) {
     // throughput; nor while a real port is polled, whose loop counts
     // measure real time. (A deadline more than a step away: the clock was
     // set back.)
-    if (!pc_host->headless && !pc_measuring && (pc_ns >= pace_due_ns || pace_due_ns - pc_ns > PACE_NS)) {
+    if (!pc_host->headless && !pc_measuring &&
+        (pc_ns >= pace_due_ns || pace_due_ns - pc_ns > PACE_NS || retrace_begun())) {
         pc_host->idle(pc_no_vsync ? 0 : pc_ns);
         pace_due_ns = pc_ns + PACE_NS;
     }
@@ -58,6 +69,12 @@ void pc_slow_path(void) {
 
     uint64_t due = pc_events_next_due_ns();
     if (!pc_host->headless && pace_due_ns < due) due = pace_due_ns;
+    // A window also looks in at the start of every retrace, to show the
+    // picture the program has just finished.
+    if (!pc_host->headless && !pc_no_vsync) {
+        uint64_t retrace = pc_retrace_start(pc_retrace_index(pc_ns) + 1);
+        if (retrace < due) due = retrace;
+    }
     if (close_deadline_ns && close_deadline_ns < due) due = close_deadline_ns;
     pc_due_ns = due;
 }

@@ -3,6 +3,7 @@
 // deadline, the game port's one-shots and the (empty) parallel ports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/boot.h"
@@ -165,16 +166,19 @@ TEST_F(Clock, SkipAheadDeliversScriptKeysOnTheWay) {
     EXPECT_EQ(key_pending(), 1);
 }
 
-TEST_F(Clock, DelaySpendsItsTimeAndPacesAWindowEveryMillisecond) {
+TEST_F(Clock, DelaySpendsItsTimeAndPacesAWindowEveryMillisecondAndAtEachRetrace) {
     pc_host = &test_pc::host;
     pc_ns = 5000000;
     pc_due_ns = 0;
-    delay(20);
-    EXPECT_EQ(pc_ns, 25000000u);
-    ASSERT_GE(idle_calls.size(), 20u);
-    ASSERT_LE(idle_calls.size(), 21u);
-    for (size_t i = 1; i < idle_calls.size(); i++) EXPECT_EQ(idle_calls[i] - idle_calls[i - 1], 1000000u);
-    EXPECT_EQ(idle_calls.back(), 25000000u);
+    delay(40);
+    EXPECT_EQ(pc_ns, 45000000u);
+    ASSERT_GE(idle_calls.size(), 40u);
+    ASSERT_LE(idle_calls.size(), 43u);
+    for (size_t i = 1; i < idle_calls.size(); i++) EXPECT_LE(idle_calls[i] - idle_calls[i - 1], 1000000u);
+    // The window is offered the start of each retrace, exactly.
+    for (uint64_t k : {1, 2})
+        EXPECT_EQ(std::count(idle_calls.begin(), idle_calls.end(), pc_retrace_start(k)), 1) << k;
+    EXPECT_GT(idle_calls.back(), 44000000u);
 }
 
 TEST_F(Clock, HeadlessNeverPaces) {
