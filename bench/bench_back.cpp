@@ -2,7 +2,8 @@
 // scenery: take-off, a climb, turns both ways, the chase view on and off,
 // and the view swinging across the seam. For each draw_back of the flight:
 // the video bytes it wrote (against a full repaint of 480 rows of 80 bytes),
-// and its cost in host time and in emulated time.
+// and its cost in host time and in emulated time; and the whole frame's
+// drawing (draw_back and draw_front) in host time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@ struct Sample {
     uint64_t bytes;
     double host_us;
     double emulated_us;
+    double front_us;   // draw_front's host time in the same frame
 };
 
 // The scripted pilot: a phase table of wanted height, bank and view, flown
@@ -95,9 +97,11 @@ std::vector<Sample> fly(void) {
         auto t0 = std::chrono::steady_clock::now();
         draw_back(backline + 879, pix);
         auto t1 = std::chrono::steady_clock::now();
-        samples.push_back({vga_bytes_written - bytes, std::chrono::duration<double, std::micro>(t1 - t0).count(),
-                           (pc_ns - ns) / 1000.0});
+        Sample x = {vga_bytes_written - bytes, std::chrono::duration<double, std::micro>(t1 - t0).count(),
+                    (pc_ns - ns) / 1000.0, 0};
         draw_front();
+        x.front_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t1).count();
+        samples.push_back(x);
     }
     return samples;
 }
@@ -111,12 +115,13 @@ void BM_DrawBackScriptedFlight(benchmark::State& state) {
         state.SetIterationTime(host / 1e6);
         all.insert(all.end(), s.begin(), s.end());
     }
-    double bytes = 0, host = 0, emulated = 0, worst_host = 0, worst_emulated = 0;
+    double bytes = 0, host = 0, emulated = 0, worst_host = 0, worst_emulated = 0, front = 0;
     uint64_t worst_bytes = 0;
     for (const Sample& x : all) {
         bytes += x.bytes;
         host += x.host_us;
         emulated += x.emulated_us;
+        front += x.front_us;
         worst_host = std::max(worst_host, x.host_us);
         worst_emulated = std::max(worst_emulated, x.emulated_us);
         worst_bytes = std::max(worst_bytes, x.bytes);
@@ -130,6 +135,8 @@ void BM_DrawBackScriptedFlight(benchmark::State& state) {
     state.counters["host_us_worst"] = worst_host;
     state.counters["emu_us_mean"] = emulated / n;
     state.counters["emu_us_worst"] = worst_emulated;
+    state.counters["front_us_mean"] = front / n;
+    state.counters["frame_us_mean"] = (host + front) / n;
 }
 BENCHMARK(BM_DrawBackScriptedFlight)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -79,6 +79,10 @@ const char usage[] =
     "  --zoom K            start each flight at zoom K, 1 to 16 (z steps it)\n"
     "  --autozoom          start each flight with autozoom on (a switches it)\n"
     "  --strip             screenshots show the status strip under the picture\n"
+    "  --vga-general       every video byte through the adapter's general path\n"
+    "                      (for tests that compare it with the bulk paths)\n"
+    "  --video-bytes       print the video bytes written to standard error at\n"
+    "                      the end\n"
     "  --help              show this text\n"
     "\n"
     "Key scripts: a printable key as itself (5 q ,), Esc Enter Space Tab Backspace\n"
@@ -152,6 +156,8 @@ void closing(void) {
 // in place, and a failed screenshot or log turns its status into a failure.
 void at_exit(void) {
     save_screenshot();
+    if (pc_options.video_bytes)
+        fprintf(stderr, "kex: video bytes written: %llu\n", (unsigned long long)vga_bytes_written);
     record_close();
     if (output_close(&host_log) != 0) pc_fail_at_exit("could not write the log", host_log.path.c_str());
     PC_HOST* host = pc_host;
@@ -321,6 +327,8 @@ const OPTION options[] = {
      }},
     {"autozoom", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.autozoom = 1, nullptr; }},
     {"strip", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.strip = 1, nullptr; }},
+    {"vga-general", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.vga_general = 1, nullptr; }},
+    {"video-bytes", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.video_bytes = 1, nullptr; }},
 };
 
 int usage_error(char* message, size_t size, const char* what, const char* detail) {
@@ -482,6 +490,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         exit(0);
     }
     pc_options = args.options;
+    vga_bulk = !pc_options.vga_general;
     const char* keys_file = args.keys_file;
 
     // Files named on the command line are relative to where kex was started.

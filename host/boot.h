@@ -30,6 +30,8 @@ struct PC_OPTIONS {
     double zoom;              // --zoom K: each flight starts at zoom K (0: 1)
     int autozoom;             // --autozoom: each flight starts with autozoom on
     int strip;                // --strip: screenshots show the status strip
+    int video_bytes;          // --video-bytes: print vga_bytes_written at the end
+    int vga_general;          // --vga-general: every video byte through the general path
 };
 extern PC_OPTIONS pc_options;
 
