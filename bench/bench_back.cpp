@@ -3,7 +3,8 @@
 // and the view swinging across the seam. For each draw_back of the flight:
 // the video bytes it wrote (against a full repaint of 480 rows of 80 bytes),
 // and its cost in host time and in emulated time; and the whole frame's
-// drawing (draw_back and draw_front) in host time.
+// drawing (draw_back and draw_front) in host time. At zoom 1, 2 and 4 (the
+// benchmark's argument is ten times k).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -66,7 +67,7 @@ void controls_at(int frame) {
 }
 
 // One scripted flight; every draw_back after the set-up is sampled.
-std::vector<Sample> fly(void) {
+std::vector<Sample> fly(double k) {
     static const std::filesystem::path data = std::filesystem::path(KEX_SOURCE_DIR) / "data";
     std::filesystem::current_path(data);
     char line[TEXT_SIZE];
@@ -78,6 +79,8 @@ std::vector<Sample> fly(void) {
     chase_mode = 0;
     view_position.x = view_position.y = view_position.z = 0;
     scale_per_step();
+    zoom = k;
+    autozoom = 0;
     init_flight();
 
     std::vector<Sample> samples;
@@ -103,13 +106,14 @@ std::vector<Sample> fly(void) {
         x.front_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t1).count();
         samples.push_back(x);
     }
+    zoom = 1.0;
     return samples;
 }
 
 void BM_DrawBackScriptedFlight(benchmark::State& state) {
     std::vector<Sample> all;
     for (auto _ : state) {
-        std::vector<Sample> s = fly();
+        std::vector<Sample> s = fly(state.range(0) / 10.0);
         double host = 0;
         for (const Sample& x : s) host += x.host_us;
         state.SetIterationTime(host / 1e6);
@@ -138,7 +142,7 @@ void BM_DrawBackScriptedFlight(benchmark::State& state) {
     state.counters["front_us_mean"] = front / n;
     state.counters["frame_us_mean"] = (host + front) / n;
 }
-BENCHMARK(BM_DrawBackScriptedFlight)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DrawBackScriptedFlight)->Arg(10)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // For comparison: every row of the window painted whole.
 void BM_FullRepaint(benchmark::State& state) {

@@ -158,15 +158,20 @@ int keys(void) {
 int pause_wait(void) {
     while (paused) {
         input::wait_retrace();
-        while (paused && key_waiting()) {
-            int c = next_key();
+        // Only the keyboard is read here: what is held already waits for
+        // keys(), which applies it before anything typed later.
+        while (paused && kbhit()) {
+            int c = getch();
             int lower = tolower(c);
-            if (lower == KEY_ESC || lower == 'q') return 1;
+            if (lower == KEY_ESC || lower == 'q') {
+                held_count = held_next = 0;   // the flight ends: nothing is left to act on
+                return 1;
+            }
             if (lower == 'p') {
                 paused = 0;
             } else {
                 hold(c);
-                if (c == 0) hold(next_key());
+                if (c == 0) hold(getch());
             }
         }
     }

@@ -189,6 +189,7 @@ void crash_wait(void) {
 }
 
 int ground_contact(void) {
+    pilot_contact();
     int contact = touchdown();
     if (contact == CRASHED) {
         pilot_crash(crash_reason());

@@ -26,6 +26,7 @@ static unsigned long long event_ns = 0;
 static int event_waits = 0;   // the event's time starts at the next frame (after a crash's wait)
 static int airborne = 0;      // it has left the ground since the last landing or start
 static int restarts_seen = 0;
+static double contact_speed = 0, contact_tilt = 0;   // as the aircraft reached the ground
 
 double landing_speed_limit(void) { return stall + 0.4; }
 double landing_tilt_limit(void) { return acos(0.9) * 180.0 / PI; }
@@ -44,9 +45,14 @@ int crash_reason(void) {
     return tilted ? CRASH_TILTED : CRASH_FAST;
 }
 
+void pilot_contact(void) {
+    contact_speed = speed;
+    contact_tilt = tilt_degrees();
+}
+
 void landed_text(char* out, size_t size) {
-    snprintf(out, size, "Landed: speed %.2f (limit %.2f), tilt %.0f deg (limit %.1f)", speed,
-             landing_speed_limit(), tilt_degrees(), landing_tilt_limit());
+    snprintf(out, size, "Landed: speed %.2f (limit %.2f), tilt %.0f deg (limit %.1f)", contact_speed,
+             landing_speed_limit(), contact_tilt, landing_tilt_limit());
 }
 
 void crash_text(char* out, size_t size, int reason) {

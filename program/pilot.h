@@ -16,7 +16,11 @@ double landing_tilt_limit(void);
 // The aircraft's tilt from upright, in degrees.
 double tilt_degrees(void);
 
-// The event texts, from the state at the contact.
+// Notes the speed and tilt as the step reaches the ground, before touchdown
+// levels a landing (ground_contact calls it first).
+void pilot_contact(void);
+// The event texts: a landing from what pilot_contact noted, a crash from
+// the state (nothing has changed it yet).
 void landed_text(char* out, size_t size);
 void crash_text(char* out, size_t size, int reason);
 
