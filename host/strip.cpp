@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "host/png.h"
 #include "pc/font.h"
@@ -12,13 +13,15 @@
 namespace {
 
 const uint32_t BAR = 0x181c24, TEXT = 0xd8d8d8, EVENT = 0xffd860, PAUSED = 0xff6050;
-const int LINE1_TOP = 3, LINE2_TOP = 13, LEFT = 4;
+const int LINE_TOP[STRIP_LINES] = {3, 13, 23}, LEFT = 4;
 
 const char* device_name(const PC_STATUS& s) {
     if (s.device == 2) return s.signal_lost ? "Transmitter: signal lost" : "Transmitter";
     return s.device == 1 ? "Joystick" : "Keyboard";
 }
 
+// Text from column `left` of the strip's row `top`; what passes the right
+// edge is left out.
 void draw_text(uint32_t* out, int width, int top, int left, const char* text, uint32_t colour) {
     for (int x0 = left; *text && x0 + 8 <= width; text++, x0 += 8) {
         const uint8_t* glyph = font8x8_glyph((unsigned char)*text);
@@ -28,20 +31,31 @@ void draw_text(uint32_t* out, int width, int top, int left, const char* text, ui
     }
 }
 
+// A value for the strip: a number that is not finite, or too large for its
+// place, shows as "-".
+void number(char* out, size_t size, const char* format, double v) {
+    if (std::isfinite(v) && fabs(v) < 1e7)
+        snprintf(out, size, format, v);
+    else
+        snprintf(out, size, "-");
+}
+
 }  // namespace
 
-void strip_lines(char* line1, char* line2) {
+void strip_lines(char lines[STRIP_LINES][STRIP_LINE]) {
     const PC_STATUS& s = pc_status;
-    char throttle[16], zoom[24];
+    char throttle[16], speed[16], height[16], distance[16], zoom[16];
     double step = std::isfinite(s.throttle) ? s.throttle : 0.0;
-    if (fabs(step - std::round(step)) < 0.05)
-        snprintf(throttle, sizeof throttle, "%.0f", step);
-    else
-        snprintf(throttle, sizeof throttle, "%.1f", step);
-    snprintf(zoom, sizeof zoom, "%s%.1f", s.autozoom ? "auto " : "", s.zoom);
-    snprintf(line1, STRIP_LINE, "Throttle %s  Speed %.2f  Height %.1f  Distance %.1f  %s  Zoom %s", throttle, s.speed,
-             s.height, s.distance, device_name(s), zoom);
-    snprintf(line2, STRIP_LINE, "%s%s", s.paused ? "PAUSED  " : "", s.event);
+    number(throttle, sizeof throttle, fabs(step - std::round(step)) < 0.05 ? "%.0f" : "%.1f", step);
+    number(speed, sizeof speed, "%.2f", s.speed);
+    number(height, sizeof height, "%.1f", s.height);
+    number(distance, sizeof distance, "%.1f", s.distance);
+    number(zoom, sizeof zoom, "%.1f", s.zoom);
+    snprintf(lines[0], STRIP_LINE, "Throttle %s  Speed %s  Height %s  Distance %s", throttle, speed, height,
+             distance);
+    snprintf(lines[1], STRIP_LINE, "%s  Zoom %s%s%s", device_name(s), s.autozoom ? "auto " : "", zoom,
+             s.paused ? "  PAUSED" : "");
+    snprintf(lines[2], STRIP_LINE, "%s", s.event);
 }
 
 int strip_rows(int wanted) { return (wanted != 0) != (pc_status.strip_flip != 0) ? STRIP_ROWS : 0; }
@@ -49,15 +63,15 @@ int strip_rows(int wanted) { return (wanted != 0) != (pc_status.strip_flip != 0)
 void strip_render(uint32_t* out, int width) {
     for (int i = 0; i < STRIP_ROWS * width; i++) out[i] = BAR;
     if (!pc_status.in_flight) return;
-    char line1[STRIP_LINE], line2[STRIP_LINE];
-    strip_lines(line1, line2);
-    draw_text(out, width, LINE1_TOP, LEFT, line1, TEXT);
-    if (pc_status.paused) {
-        draw_text(out, width, LINE2_TOP, LEFT, "PAUSED", PAUSED);
-        draw_text(out, width, LINE2_TOP, LEFT + 8 * 8, pc_status.event, EVENT);
-    } else {
-        draw_text(out, width, LINE2_TOP, LEFT, line2, EVENT);
+    char lines[STRIP_LINES][STRIP_LINE];
+    strip_lines(lines);
+    draw_text(out, width, LINE_TOP[0], LEFT, lines[0], TEXT);
+    draw_text(out, width, LINE_TOP[1], LEFT, lines[1], TEXT);
+    if (pc_status.paused) {   // the word in its own colour, where the line ends
+        size_t n = strlen(lines[1]) - strlen("PAUSED");
+        draw_text(out, width, LINE_TOP[1], LEFT + 8 * (int)n, "PAUSED", PAUSED);
     }
+    draw_text(out, width, LINE_TOP[2], LEFT, lines[2], EVENT);
 }
 
 void picture_render(uint32_t* out, int* w, int* h, int wanted) {

@@ -7,12 +7,12 @@
 
 #include "pc/vga.h"
 
-constexpr int STRIP_ROWS = 24, PICTURE_H_MAX = (int)SCREEN_H + STRIP_ROWS, STRIP_LINE = 128;
+constexpr int STRIP_LINES = 3, STRIP_ROWS = 34, PICTURE_H_MAX = (int)SCREEN_H + STRIP_ROWS, STRIP_LINE = 128;
 
-// The strip's two text lines as drawn (tests read them): the flight's
-// state, and the last event (with PAUSED first while paused).
-// Each holds STRIP_LINE chars; what passes the right edge is not drawn.
-void strip_lines(char* line1, char* line2);
+// The strip's three text lines as drawn (tests read them): throttle step,
+// speed, height and distance; the input device and zoom (and PAUSED while
+// paused); the last event. What passes the right edge is not drawn.
+void strip_lines(char lines[STRIP_LINES][STRIP_LINE]);
 
 // Rows the strip takes under the picture: STRIP_ROWS when `wanted` (the
 // host's choice: the window always, a screenshot with --strip), flipped by
