@@ -273,6 +273,10 @@ PC_HOST host_web_test = {"web test", 1, headless_idle, headless_wait_input, web_
 }  // namespace
 
 void host_web_arguments(int* argc, char*** argv) {
+    // The page's file system starts with a file mask of 0777, which would
+    // give every file written (the downloads) no permissions at all, and the
+    // page could not read them.
+    umask(022);
     mkdir(WEB_DOWNLOADS_DIR, 0777);
     char* text = page_query();
     std::string why;
