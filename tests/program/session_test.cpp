@@ -200,8 +200,12 @@ TEST_F(Session, APauseHoldsTheFlightAndResumesItUnchanged) {
         const char* options;
     } cases[] = {
         {"keyboard", "1 9 +220 Down*3 +60 5 Up +60 q Esc", "1 9 +220 Down*3 +60 p +150 5 Up p +60 q Esc", ""},
+        // The sticks are moved during the pause and moved back as p
+        // resumes: a stick read during the pause would steer the first step.
+        {"joystick", "1 9 +220 joy:ax=0.2 +60 joy:ax=0 +60 q Esc",
+         "1 9 +220 joy:ax=0.2 +30 p +5 joy:ax=0.9 +150 joy:ax=0.2 p +30 joy:ax=0 +60 q Esc", ""},
         {"transmitter", "1 tx:3=0.6 +220 tx:2=-0.1 +60 tx:2=0 +60 q Esc",
-         "1 tx:3=0.6 +220 tx:2=-0.1 +30 p +5 tx:1=0.8 tx:2=0.5 +150 tx:1=0 tx:2=-0.1 +5 p +30 tx:2=0 +60 q Esc",
+         "1 tx:3=0.6 +220 tx:2=-0.1 +30 p +5 tx:1=0.8 tx:2=0.5 +150 tx:1=0 tx:2=-0.1 p +30 tx:2=0 +60 q Esc",
          "--radio sim"},
     };
     for (const CASE& c : cases) {
