@@ -18,6 +18,7 @@
 #include "scenery/back.h"
 #include "state/kex.h"
 #include "tests/aircraft/front_support.h"
+#include "tests/scenery/scenery_fixture.h"
 #include "video/graph.h"
 
 namespace {
@@ -111,6 +112,53 @@ TEST_F(ZoomFlight, AutozoomKeepsTheModelReadableOnAFlightAwayFromThePilot) {
     }
     EXPECT_GE(screen_span(), 35) << "at 30 s, k " << zoom;
     EXPECT_GT(position.y, 600) << "the flight went away from the pilot";
+}
+
+// A flight of climbs and turns, chased and not, with autozoom switched on
+// and off and z pressed between: every few frames the scenery is the k = 1
+// picture of the moment magnified, that k = 1 picture is the from-scratch
+// painting of the buffer, and the zoomed window drawn again is the same.
+TEST_F(ZoomFlight, TheSceneryOfAZoomedFlightWithAutozoomSwitchingIsItsMagnifiedPicture) {
+    auto nudge = [](double v) { return v > 64 ? 64 : (v < -64 ? -64 : (int)v); };
+    int checked_zoomed = 0;
+    for (int f = 0; f < 1500 && !HasFatalFailure(); f++) {
+        thrust = 8 * power;
+        double bank = f < 200 ? 0 : (f / 300 % 2 ? 0.5 : -0.4);
+        double height = f < 200 ? -10 : 40 + 30 * ((f / 250) % 2);
+        if (height > -10) {
+            double climb = std::clamp((height - position.z) * 0.01, -0.15, 0.25);
+            etrim = nudge((climb - xform[2][1]) * 400.0);
+            atrim = nudge((xform[2][0] + bank) * 200.0);
+        }
+        chase_mode = f / 400 % 2;
+        if (f % 150 == 0) autozoom ^= 1;
+        if (f % 150 == 75) {   // z: the next step, autozoom off
+            autozoom = 0;
+            zoom = zoom < 1.5 ? 1.5 : (zoom < 2 ? 2 : (zoom < 3 ? 3 : (zoom < 4 ? 4 : 1)));
+        }
+        if (chase_mode) copy_pos_point();
+        frame();
+        if (f % 7 != 0) continue;
+        SCOPED_TRACE(::testing::Message() << "frame " << f << " k " << zoom << " centre " << zoom_col << ","
+                                          << zoom_row);
+        int newline = backline + 879, newpixel = pix;
+        double k = zoom;
+        std::vector<int> zoomed = scenery_test::scenery_screen();
+        zoom = 1.0;
+        draw_back(newline, newpixel);
+        for (int y = 0; y < 480; y++)
+            ASSERT_EQ(scenery_test::first_difference(run[startline - y], startpixel, y), -1) << "row " << y;
+        if (k == 1.0) {
+            ASSERT_TRUE(scenery_test::scenery_screen() == zoomed);
+            continue;
+        }
+        ASSERT_EQ(scenery_test::unlike_magnified(zoomed, scenery_test::scenery_screen(), k, zoom_col, zoom_row), "");
+        zoom = k;
+        draw_back(newline, newpixel);
+        ASSERT_TRUE(scenery_test::scenery_screen() == zoomed) << "drawn again";
+        checked_zoomed++;
+    }
+    EXPECT_GT(checked_zoomed, 100);
 }
 
 // The same flight at k = 1 and at k = 2 and 4, frame for frame (zoom does
