@@ -71,8 +71,9 @@ protected:
     }
 
     // The model's larger extent on the screen, measured from the aircraft
-    // layer's pixels of the model's own colours (the shadow is colour 1).
-    static int screen_span(void) {
+    // layer's pixels of the model's own colours (the shadow is colour 1);
+    // its width in *width.
+    static int screen_span(int* width = nullptr) {
         int left = 640, right = -1, top = 480, bottom = -1;
         for (int y = 0; y < 480; y++)
             for (int x = 0; x < 640; x++) {
@@ -81,6 +82,7 @@ protected:
                 left = std::min(left, x), right = std::max(right, x);
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
+        if (width) *width = right < 0 ? 0 : right - left + 1;
         if (right < 0) return 0;
         return std::max(right - left + 1, bottom - top + 1);
     }
@@ -99,8 +101,10 @@ TEST_F(ZoomFlight, AutozoomKeepsTheModelReadableOnAFlightAwayFromThePilot) {
         ASSERT_GE(zoom, last_k / 1.1 - 1e-9) << "frame " << f;
         last_k = zoom;
         if (f % 15 != 0) continue;
-        int span = screen_span();
+        int width;
+        int span = screen_span(&width);
         if (zoom >= ZOOM_MAX) capped = 1;
+        if (f >= 60 && f <= 15 * 60) EXPECT_GE(width, 60) << "at " << f / 60.0 << " s, k " << zoom;
         // Once the model has shrunk to the band (autozoom only starts
         // magnifying then), and while k has room to grow, the span stays
         // readable; at k = 1 near the pilot it is only ever larger.
@@ -110,7 +114,9 @@ TEST_F(ZoomFlight, AutozoomKeepsTheModelReadableOnAFlightAwayFromThePilot) {
         }
         if (f % 60 == 0) RecordProperty("span_" + std::to_string(f / 60) + "s", span);
     }
-    EXPECT_GE(screen_span(), 35) << "at 30 s, k " << zoom;
+    int width;
+    EXPECT_GE(screen_span(&width), 35) << "at 30 s, k " << zoom;
+    EXPECT_GE(width, 35) << "at 30 s, k " << zoom;
     EXPECT_GT(position.y, 600) << "the flight went away from the pilot";
 }
 
