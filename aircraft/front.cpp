@@ -14,7 +14,10 @@ enum { CENTRE_COL = 320, CENTRE_ROW = 240 };
 static const double GROUND_Z = -10.0;
 static const double NEAREST_KEY = 0.01;  // mean distances below this are not drawn
 
-int project(POINT* p, int shadow_flag) {
+// The eye-axes offsets of p from the screen centre at k = 1, in pixels:
+// across (e0 / s) and up (e2 / s), and its distance; 1 when it has no
+// direction from the eye.
+int project_offsets(const POINT* p, int shadow_flag, double* across, double* up, double* distance) {
     double body[3] = {p->x, p->y, p->z};
     double d[3], e[3];
     xformpoint(xform, body, d);
@@ -30,15 +33,29 @@ int project(POINT* p, int shadow_flag) {
     double s = dist * 0.0025;
     // At the eye there is no direction to project; nor is there for a
     // distance that is not finite (an infinite or NaN coordinate).
-    if (!std::isfinite(dist) || !(s > 0.0)) {
+    if (!std::isfinite(dist) || !(s > 0.0)) return 1;
+    *across = e[0] / s;
+    *up = e[2] / s;
+    *distance = dist;
+    return 0;
+}
+
+int project(POINT* p, int shadow_flag) {
+    double across, up, dist;
+    if (project_offsets(p, shadow_flag, &across, &up, &dist) != 0) {
         p->dist = 0.0;
         p->col = CENTRE_COL;
         p->row = CENTRE_ROW;
         return 1;
     }
     p->dist = dist;
-    p->col = trunc_int(e[0] / s) + CENTRE_COL;
-    p->row = CENTRE_ROW - trunc_int(e[2] / s);
+    if (zoom == 1.0) {
+        p->col = trunc_int(across) + CENTRE_COL;
+        p->row = CENTRE_ROW - trunc_int(up);
+    } else {
+        p->col = zoom_place((double)CENTRE_COL + across, zoom_col);
+        p->row = zoom_place((double)CENTRE_ROW - up, zoom_row);
+    }
     return 0;
 }
 

@@ -41,7 +41,12 @@ void free_front(void);
 // other than 0 projects its vertical shadow on the ground instead. A point
 // that has no direction from the eye (at the eye, or not finite) gets
 // dist 0, col 320, row 240 and the result 1; otherwise 0.
+// Under zoom the position is placed about the zoom centre (zoom_place).
 int project(POINT* p, int shadow_flag);
+// The projection before any zoom: p's offsets from the screen centre in
+// pixels, across (right) and up, and its distance; 1, with nothing
+// written, when it has no direction from the eye.
+int project_offsets(const POINT* p, int shadow_flag, double* across, double* up, double* distance);
 // Draws the shadow of polygon i (colour 1) dropped onto the ground.
 void draw_shadow(int i);
 // Draws every polygon: shadows first, then far to near by mean distance.

@@ -2,7 +2,9 @@
 // scenery: take-off, a climb, turns both ways, the chase view on and off,
 // and the view swinging across the seam. For each draw_back of the flight:
 // the video bytes it wrote (against a full repaint of 480 rows of 80 bytes),
-// and its cost in host time and in emulated time.
+// and its cost in host time and in emulated time; and the whole frame's
+// drawing (draw_back and draw_front) in host time. At zoom 1, 2 and 4 (the
+// benchmark's argument is ten times k).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +31,7 @@ struct Sample {
     uint64_t bytes;
     double host_us;
     double emulated_us;
+    double front_us;   // draw_front's host time in the same frame
 };
 
 // The scripted pilot: a phase table of wanted height, bank and view, flown
@@ -64,7 +67,7 @@ void controls_at(int frame) {
 }
 
 // One scripted flight; every draw_back after the set-up is sampled.
-std::vector<Sample> fly(void) {
+std::vector<Sample> fly(double k) {
     static const std::filesystem::path data = std::filesystem::path(KEX_SOURCE_DIR) / "data";
     std::filesystem::current_path(data);
     char line[TEXT_SIZE];
@@ -76,6 +79,8 @@ std::vector<Sample> fly(void) {
     chase_mode = 0;
     view_position.x = view_position.y = view_position.z = 0;
     scale_per_step();
+    zoom = k;
+    autozoom = 0;
     init_flight();
 
     std::vector<Sample> samples;
@@ -95,28 +100,32 @@ std::vector<Sample> fly(void) {
         auto t0 = std::chrono::steady_clock::now();
         draw_back(backline + 879, pix);
         auto t1 = std::chrono::steady_clock::now();
-        samples.push_back({vga_bytes_written - bytes, std::chrono::duration<double, std::micro>(t1 - t0).count(),
-                           (pc_ns - ns) / 1000.0});
+        Sample x = {vga_bytes_written - bytes, std::chrono::duration<double, std::micro>(t1 - t0).count(),
+                    (pc_ns - ns) / 1000.0, 0};
         draw_front();
+        x.front_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t1).count();
+        samples.push_back(x);
     }
+    zoom = 1.0;
     return samples;
 }
 
 void BM_DrawBackScriptedFlight(benchmark::State& state) {
     std::vector<Sample> all;
     for (auto _ : state) {
-        std::vector<Sample> s = fly();
+        std::vector<Sample> s = fly(state.range(0) / 10.0);
         double host = 0;
         for (const Sample& x : s) host += x.host_us;
         state.SetIterationTime(host / 1e6);
         all.insert(all.end(), s.begin(), s.end());
     }
-    double bytes = 0, host = 0, emulated = 0, worst_host = 0, worst_emulated = 0;
+    double bytes = 0, host = 0, emulated = 0, worst_host = 0, worst_emulated = 0, front = 0;
     uint64_t worst_bytes = 0;
     for (const Sample& x : all) {
         bytes += x.bytes;
         host += x.host_us;
         emulated += x.emulated_us;
+        front += x.front_us;
         worst_host = std::max(worst_host, x.host_us);
         worst_emulated = std::max(worst_emulated, x.emulated_us);
         worst_bytes = std::max(worst_bytes, x.bytes);
@@ -130,8 +139,10 @@ void BM_DrawBackScriptedFlight(benchmark::State& state) {
     state.counters["host_us_worst"] = worst_host;
     state.counters["emu_us_mean"] = emulated / n;
     state.counters["emu_us_worst"] = worst_emulated;
+    state.counters["front_us_mean"] = front / n;
+    state.counters["frame_us_mean"] = (host + front) / n;
 }
-BENCHMARK(BM_DrawBackScriptedFlight)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DrawBackScriptedFlight)->Arg(10)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // For comparison: every row of the window painted whole.
 void BM_FullRepaint(benchmark::State& state) {

@@ -1,32 +1,99 @@
 #!/usr/bin/env bash
-# CPU use of the paced window during a flight: kex runs at --scale 1 under
-# Xvfb for about ten seconds with the throttle open, and the process's user
-# plus system time over that span is printed as a share of one CPU.
-# Usage: window_cpu.sh KEX_BINARY SOURCE_DIR [SECONDS]
+# The paced window during a flight under Xvfb (a 2560 x 1600 screen): for
+# each of scale 1, 2, 3 and full screen, kex flies for SECONDS (default 60)
+# after the take-off, and one line gives its CPU share (user plus system
+# time over the span, as a share of one CPU), the presents and the
+# intervals between presents of consecutive retraces: the largest, and how
+# many exceed 17.5 ms, told apart into those where the machine stalled
+# (kex's sleep before the present woke more than 1 ms late, or a probe
+# process that sleeps 1 ms at a time woke more than 1 ms late within the
+# interval: the scheduler did not run a waiting process) and the rest,
+# where kex itself was late (a slow present, the PC behind).
+# Usage: window_cpu.sh KEX_BINARY SOURCE_DIR [SECONDS] [MODES...]
+#   MODES: 1 2 3 full (default all)
 set -euo pipefail
 kex=$1
 src=$2
-seconds=${3:-10}
+seconds=${3:-60}
+shift $(( $# < 3 ? $# : 3 ))
+modes=("$@")
+[ ${#modes[@]} -gt 0 ] || modes=(1 2 3 full)
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed"; exit 1; }
 
+export XVFB_SCREEN=2560x1600x24
 . "$(dirname "$0")/../tools/xvfb.bash"
-
 start_xvfb || { echo "Xvfb did not start"; exit 1; }
 
-# Open the throttle, nudge the elevator now and then.
-# The first key chooses the aircraft; the flight starts after the intro
-# picture (about 100 frames).
-"$kex" --data "$src/data" --scale 1 --keys "1 7 +220 Down*2 +120 Down*2 +240 Up" >/dev/null &
-kexpid=$!
-sleep 4   # past the intro and the take-off
+# Full throttle, then the chase view, climbing turns both ways: the
+# panorama moves in most frames. The first key chooses the aircraft; the
+# flight starts after the intro picture (about 100 frames).
+keys="1 9 +200 c +40 Down*2 +100"
+for _ in $(seq 60); do keys="$keys Right*2 +90 Left*2 +90 Down +60 Up +60"; done
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$kexpid/stat"; }
-hz=$(getconf CLK_TCK)
-t0=$(date +%s.%N)
-c0=$(cpu_ticks)
-sleep "$seconds"
-c1=$(cpu_ticks)
-t1=$(date +%s.%N)
-kill -0 "$kexpid" || { echo "kex ended early"; exit 1; }
-awk -v c="$((c1 - c0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
-    'BEGIN { printf "kex window at 60 frames/s: %.1f%% of one CPU over %.1f s\n", 100 * c / hz / (t1 - t0), t1 - t0 }'
+probe() {   # writes the monotonic ns of every wake-up more than 1 ms late
+    python3 - "$1" <<'PY'
+import sys, time
+out = open(sys.argv[1], "w")
+while True:
+    t = time.monotonic_ns()
+    time.sleep(0.001)
+    late = time.monotonic_ns() - t - 1_000_000
+    if late > 1_000_000:
+        out.write("%d %d\n" % (t, time.monotonic_ns())); out.flush()
+PY
+}
+
+for mode in "${modes[@]}"; do
+    size=(--scale "$mode")
+    [ "$mode" = full ] && size=(--scale 1 --fullscreen)
+    log=$work/present.$mode
+    probe "$work/probe.$mode" &
+    probepid=$!
+    KEX_PRESENT_LOG=$log "$kex" --data "$src/data" "${size[@]}" --keys "$keys" >/dev/null &
+    kexpid=$!
+    sleep 4   # past the intro and the take-off
+    hz=$(getconf CLK_TCK)
+    t0=$(date +%s.%N)
+    c0=$(awk '{ print $14 + $15 }' "/proc/$kexpid/stat")
+    m0=$(python3 -c 'import time; print(time.monotonic_ns())')
+    sleep "$seconds"
+    c1=$(awk '{ print $14 + $15 }' "/proc/$kexpid/stat")
+    m1=$(python3 -c 'import time; print(time.monotonic_ns())')
+    t1=$(date +%s.%N)
+    rss=$(awk '/VmRSS/ { print $2 }' "/proc/$kexpid/status")
+    kill -0 "$kexpid" || { echo "kex ended early"; exit 1; }
+    kill "$kexpid"
+    wait "$kexpid" 2>/dev/null || true
+    kexpid=""
+    [ -n "${KEEP_LOGS:-}" ] && cp "$log" "$work/probe.$mode" "$KEEP_LOGS/"
+    kill "$probepid"
+    wait "$probepid" 2>/dev/null || true
+    python3 - "$log" "$work/probe.$mode" "$m0" "$m1" "$mode" "$((c1 - c0))" "$hz" "$t0" "$t1" "$rss" <<'PY'
+import sys
+log, probe, m0, m1, mode, ticks, hz, t0, t1, rss = sys.argv[1:]
+m0, m1 = int(m0), int(m1)
+rows = [tuple(map(int, l.split())) for l in open(log).read().splitlines()[1:]]
+rows = [r for r in rows if m0 <= r[0] <= m1]
+stalls = [tuple(map(int, l.split())) for l in open(probe).read().splitlines()]
+over = own = machine = 0
+worst = 0.0
+worst_own = 0.0
+for a, b in zip(rows, rows[1:]):
+    if b[4] != a[4] + 1:
+        continue   # not consecutive retraces (the picture did not change, a crash pause)
+    gap = (b[0] - a[0]) / 1e6
+    worst = max(worst, gap)
+    if gap <= 17.5:
+        continue
+    over += 1
+    if b[2] > 1_000_000 or any(s < b[0] and e > a[0] for s, e in stalls):
+        machine += 1
+    else:
+        own += 1
+        worst_own = max(worst_own, gap)
+span = (m1 - m0) / 1e9
+cpu = 100.0 * int(ticks) / int(hz) / (float(t1) - float(t0))
+print("%-5s cpu %5.1f%%  presents %4d (%5.1f/s)  max interval %5.1f ms  >17.5 ms: %d (machine stall %d, kex %d, kex worst %.1f ms)  rss %d kB"
+      % (mode, cpu, len(rows), len(rows) / span, worst, over, machine, own, worst_own, int(rss)))
+PY
+done

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "aircraft/front.h"
 #include "flight/matrix.h"
 #include "state/kex.h"
 
@@ -49,14 +50,16 @@ void findpix(void) {
     if (pix > 2559) pix -= 2560;
 }
 
-void findbackline(void) {
-    if (!view_is_fresh) return;
+// The camera's elevation and pitch; 0 when the camera of the previous frame
+// is kept.
+static int aim_up(void) {
+    if (!view_is_fresh) return 0;
     view_is_fresh = 0;
     double x = position.x - view_position.x;
     double y = position.y - view_position.y;
     double z = position.z - view_position.z;
     double dist = sqrt(x * x + y * y + z * z);
-    if (!(dist > 0.0) || !std::isfinite(dist)) return;
+    if (!(dist > 0.0) || !std::isfinite(dist)) return 0;
 
     viewangle = asin(clamp_unit(z / dist));
     backline = (int)(viewangle * 400.0 / 1.57);
@@ -75,6 +78,60 @@ void findbackline(void) {
         row_offset = (int)(backline * 0.35) + 410;
     if (row_offset > 480) row_offset = 480;
     if (row_offset < 339) row_offset = 339;
+    return 1;
+}
+
+void findbackline(void) {
+    if (aim_up()) findzoom();
+}
+
+static int clamp_int(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
+
+// Autozoom keeps the model's span (its larger extent on screen) within
+// these pixels, aiming at the middle when it leaves them; k changes by at
+// most a tenth a frame.
+static const double SPAN_LOW = 70.0, SPAN_HIGH = 140.0, SPAN_AIM = 100.0, ZOOM_STEP = 1.1;
+
+double autozoom_step(double k, double span1) {
+    if (!(span1 > 0.0)) return k;
+    double wanted = k;
+    if (k * span1 < SPAN_LOW || k * span1 > SPAN_HIGH) wanted = SPAN_AIM / span1;
+    if (wanted > k * ZOOM_STEP) wanted = k * ZOOM_STEP;
+    if (wanted < k / ZOOM_STEP) wanted = k / ZOOM_STEP;
+    if (wanted < 1.0) wanted = 1.0;
+    if (wanted > ZOOM_MAX) wanted = ZOOM_MAX;
+    return wanted;
+}
+
+void findzoom(void) {
+    POINT reference = {};
+    double across, up, dist;
+    if (project_offsets(&reference, 0, &across, &up, &dist) != 0) return;
+    zoom_col = clamp_int(trunc_int(across) + 320, 0, 639);
+    zoom_row = clamp_int(240 - trunc_int(up), 0, 479);
+
+    // The model's extent on screen at k = 1.
+    double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    for (int k = 0; k < no_points; k++) {
+        if (project_offsets(&points[k], 0, &across, &up, &dist) != 0) continue;
+        if (320 + across < left) left = 320 + across;
+        if (320 + across > right) right = 320 + across;
+        if (240 - up < top) top = 240 - up;
+        if (240 - up > bottom) bottom = 240 - up;
+    }
+    if (left > right) return;
+    if (autozoom) {
+        double width = right - left, height = bottom - top;
+        zoom = autozoom_step(zoom, width > height ? width : height);
+    }
+    if (zoom == 1.0) return;
+
+    // The band's 339 rows over the aircraft's zoomed rows, centred on what
+    // of them lies on the screen.
+    int first = clamp_int(zoom_place(top, zoom_row), 0, 479);
+    int last = clamp_int(zoom_place(bottom, zoom_row), 0, 479);
+    int band_top = (first + last) / 2 - 169;
+    row_offset = clamp_int(480 - band_top, 339, 480);
 }
 
 void copy_pos_point(void) {

@@ -25,6 +25,7 @@
 #include "host/script.h"
 #include "host/settings.h"
 #include "host/sound.h"
+#include "host/strip.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/lpt.h"
@@ -92,6 +93,13 @@ const char usage[] =
     "  --config FILE       read the settings from FILE (headless runs read none\n"
     "                      otherwise; a window reads ~/.config/kestrix/kex.conf)\n"
     "  --no-config         read no settings file\n"
+    "  --zoom K            start each flight at zoom K, 1 to 16 (z steps it)\n"
+    "  --autozoom          start each flight with autozoom on (a switches it)\n"
+    "  --strip             screenshots show the status strip under the picture\n"
+    "  --vga-general       every video byte through the adapter's general path\n"
+    "                      (for tests that compare it with the bulk paths)\n"
+    "  --video-bytes       print the video bytes written to standard error at\n"
+    "                      the end\n"
     "  --help              show this text\n"
     "\n"
     "Key scripts: a printable key as itself (5 q ,), Esc Enter Space Tab Backspace\n"
@@ -149,7 +157,7 @@ void save_screenshot(void) {
     // A run stopped by a signal did not get to its end: an old picture stays.
     if (!pc_options.screenshot || screenshot_written || pc_stop_signal) return;
     screenshot_written = 1;
-    if (vga_write_png(pc_options.screenshot) != 0)
+    if (picture_write_png(pc_options.screenshot, pc_options.strip) != 0)
         pc_fail_at_exit("could not write the screenshot", pc_options.screenshot);
 }
 
@@ -165,6 +173,8 @@ void closing(void) {
 // in place, and a failed screenshot or log turns its status into a failure.
 void at_exit(void) {
     save_screenshot();
+    if (pc_options.video_bytes)
+        fprintf(stderr, "kex: video bytes written: %llu\n", (unsigned long long)vga_bytes_written);
     record_close();
     sound_close();
     if (output_close(&host_log) != 0) pc_fail_at_exit("could not write the log", host_log.path.c_str());
@@ -175,6 +185,25 @@ void at_exit(void) {
         fflush(nullptr);
         _exit(PC_EXIT_FAILED);
     }
+}
+
+// A zoom factor 1..16 with up to three decimals.
+int parse_zoom(const char* text, double* zoom) {
+    const char* p = text;
+    int whole = 0, digits = 0, decimals = 0;
+    double fraction = 0, unit = 0.1;
+    while (*p >= '0' && *p <= '9' && digits < 3) whole = 10 * whole + (*p++ - '0'), digits++;
+    if (digits == 0) return -1;
+    if (*p == '.') {
+        p++;
+        while (*p >= '0' && *p <= '9' && decimals < 3) fraction += unit * (*p++ - '0'), unit /= 10, decimals++;
+        if (decimals == 0) return -1;
+    }
+    if (*p) return -1;
+    double k = whole + fraction;
+    if (k < 1.0 || k > 16.0) return -1;
+    *zoom = k;
+    return 0;
 }
 
 // Milliseconds with up to six decimals, more than 0 and at most 1000, as
@@ -315,6 +344,14 @@ const OPTION options[] = {
     {"sticks", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.sticks = 1, nullptr; }},
     {"config", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->config = v, nullptr; }},
     {"no-config", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->no_config = 1, nullptr; }},
+    {"zoom", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         if (parse_zoom(v, &a->options.zoom) != 0) return "--zoom takes a factor from 1 to 16 like 2 or 1.5, not";
+         return nullptr;
+     }},
+    {"autozoom", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.autozoom = 1, nullptr; }},
+    {"strip", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.strip = 1, nullptr; }},
+    {"vga-general", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.vga_general = 1, nullptr; }},
+    {"video-bytes", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.video_bytes = 1, nullptr; }},
 };
 
 // What a settings file may set: how the window looks and sounds, and the
@@ -322,7 +359,7 @@ const OPTION options[] = {
 // line's.
 const char* const settable[] = {
     "scale", "fullscreen", "joystick", "joystick-axes", "radio", "radio-channels", "radio-frame",
-    "radio-separator", "radio-pulse", "radio-invert", "radio-glitch", "mute",
+    "radio-separator", "radio-pulse", "radio-invert", "radio-glitch", "mute", "strip",
 };
 
 const OPTION* find_option(const char* name, size_t length) {
@@ -436,6 +473,7 @@ void boot_defaults(BOOT_ARGS* args) {
     *args = BOOT_ARGS{};
     for (int k = 0; k < 4; k++) args->options.joy_axis[k] = k;
     args->options.joystick = -1;
+    args->options.window_strip = 1;
     args->sim = radio_sim_defaults();
 }
 
@@ -484,6 +522,7 @@ int boot_parse_settings(const char* text, size_t length, BOOT_ARGS* args, char* 
             if (value == "no" && name == "mute") result.options.mute = 0;
             if (value == "no" && name == "fullscreen") result.options.fullscreen = 0;
             if (value == "no" && name == "radio-invert") result.sim.inverted = 0;
+            if (name == "strip") result.options.window_strip = value == "yes";
             continue;
         }
         if (value.empty()) return bad("\"" + name + "\" needs a value");
@@ -577,6 +616,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     }
     pc_options = args.options;
     pc_options.settings = settings.empty() ? nullptr : settings.c_str();
+    vga_bulk = !pc_options.vga_general;
     const char* keys_file = args.keys_file;
 
     // Files named on the command line are relative to where kex was started.

@@ -31,6 +31,12 @@ struct PC_OPTIONS {
     int mute;                 // --mute: the window starts silent (m toggles)
     int sticks;               // --sticks: show the joysticks and the radio, no flight
     const char* settings;     // the settings file, read or not (where --sticks saves)
+    double zoom;              // --zoom K: each flight starts at zoom K (0: 1)
+    int autozoom;             // --autozoom: each flight starts with autozoom on
+    int strip;                // --strip: screenshots show the status strip
+    int window_strip;         // the window starts with the strip (settings: strip = no clears it)
+    int video_bytes;          // --video-bytes: print vga_bytes_written at the end
+    int vga_general;          // --vga-general: every video byte through the general path
 };
 extern PC_OPTIONS pc_options;
 

@@ -2,15 +2,18 @@
 // joystick input, and pacing of emulated time to the wall clock. Its sound
 // is in host/audio_sdl.cpp.
 #include <SDL.h>
-#include <SDL_opengl.h>
 #include <time.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/audio_sdl.h"
 #include "host/boot.h"
 #include "host/host_window.h"
 #include "host/sound.h"
+#include "host/present.h"
+#include "host/strip.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "pc/vga.h"
@@ -18,26 +21,48 @@
 namespace {
 
 const uint64_t MS = 1000000;
-// Pictures are shown at most this often: at a retrace (the program has
-// finished a frame) after RETRACE_GAP, otherwise after ANY_GAP.
-const uint64_t RETRACE_GAP_NS = 8 * MS;
+// A picture is shown once per retrace, at its start, when it changed; when
+// the program does not reach the start of a retrace (a long BIOS call), at
+// the latest this long after the previous present began.
+const uint64_t RETRACE_MOMENT_NS = 20000;
 const uint64_t ANY_GAP_NS = 34 * MS;
+const uint64_t NO_VSYNC_GAP_NS = 16 * MS;
 const uint64_t INPUT_WAIT_MS = 16;
 // A PC that fell further behind the wall clock than this (the host stalled)
 // does not race to catch up; the rest of the lag is forgiven.
 const uint64_t MAX_LAG_NS = 250 * MS;
 
 SDL_Window* window;
-SDL_Renderer* renderer;
-SDL_Texture* texture;
 SDL_Joystick* stick;
-uint32_t pixels[SCREEN_W * SCREEN_H];
-int shown_w, shown_h;        // size of the picture in the texture
+SDL_Surface* staging;          // XRGB8888 copy when the window's format differs
+// The picture area as rendered for this present, and as the window shows
+// it; they swap after each present.
+uint32_t area_buffers[2][AREA_MAX_W * AREA_MAX_H];
+uint32_t* area = area_buffers[0];
+uint32_t* shown = area_buffers[1];
+uint8_t changed_rows[AREA_MAX_H];
+enum { MAX_RECTS = 16 };
+LAYOUT layout;
+int layout_valid;             // 0: the window was resized or newly shown
+uint64_t shown_retrace = UINT64_MAX;
 uint64_t start_ns;           // monotonic time when the window opened
 uint64_t forgiven_ns;        // lag taken off the pacing clock
-uint64_t last_show_ns;
+uint64_t last_present_ns;    // wall time the last present began
 int expose_pending;          // the window needs its picture again
 int quit_pending;            // the window was closed; acted on after events
+
+// KEX_PRESENT_LOG=FILE: each present's start and end (monotonic ns), how
+// late the sleep before it woke (the machine did not run kex on time) or,
+// when it did not sleep, how late the PC came to it, and the retrace it
+// shows; written when the window closes.
+struct PRESENT_SAMPLE {
+    uint64_t begin, end, wake_late, behind, retrace;
+};
+PRESENT_SAMPLE* samples;
+size_t sample_count;
+const size_t SAMPLE_MAX = 1 << 16;
+uint64_t wake_late_ns;   // a sleep before the present woke this late
+uint64_t behind_ns;      // or the PC came to the present this late, without sleeping
 
 uint64_t monotonic_ns(void) {
     struct timespec t;
@@ -50,31 +75,76 @@ uint64_t sdl_wall_ns(void) { return monotonic_ns() - start_ns; }
 // The clock emulated time is paced against.
 uint64_t pace_clock_ns(void) { return sdl_wall_ns() - forgiven_ns; }
 
-void show(void) {
-    SDL_Rect source = {0, 0, shown_w, shown_h};
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, &source, nullptr);
-    SDL_RenderPresent(renderer);
-    last_show_ns = sdl_wall_ns();
-    expose_pending = 0;
-}
+// Renders the picture area: the emulated screen with the status strip under
+// it (while h has not hidden it), at the top left of the buffer (stride
+// AREA_MAX_W). The layout follows its size.
+static_assert(PICTURE_H_MAX <= AREA_MAX_H && SCREEN_W <= AREA_MAX_W, "the strip fits the picture area");
+void render_area(uint32_t* buffer, int* w, int* h) { picture_render(buffer, w, h, pc_options.window_strip); }
 
-void render_and_show(void) {
+// Puts the picture area in the window: only the rows that changed since the
+// last present, and the margins only when the layout changed (or the window
+// lost its contents).
+void present(void) {
+    uint64_t begin = monotonic_ns();
+    last_present_ns = begin - start_ns;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return;
     int w = SCREEN_W, h = SCREEN_H;
-    vga_render(pixels, &w, &h);
+    render_area(area, &w, &h);
     vga_dirty = 0;
-    if (w < 1 || w > SCREEN_W || h < 1 || h > SCREEN_H) return;
-    if (w != shown_w || h != shown_h) {
-        // Graphics 640 x 480 or text 640 x 400, each scaled by a whole
-        // factor and centred, so the picture keeps its shape.
-        SDL_RenderSetLogicalSize(renderer, w, h);
-        shown_w = w;
-        shown_h = h;
+    if (w < 1 || w > AREA_MAX_W || h < 1 || h > AREA_MAX_H) return;
+
+    int whole = !layout_valid || expose_pending || surface->w != layout.window_w ||
+                surface->h != layout.window_h || w != layout.area_w || h != layout.area_h;
+    SDL_Surface* target = surface;
+    if (surface->format->format != SDL_PIXELFORMAT_RGB888 && surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        if (!staging || staging->w != surface->w || staging->h != surface->h) {
+            SDL_FreeSurface(staging);
+            staging = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
+            if (!staging) return;
+        }
+        target = staging;
     }
-    SDL_Rect area = {0, 0, w, h};
-    SDL_UpdateTexture(texture, &area, pixels, SCREEN_W * (int)sizeof pixels[0]);
-    show();
+    SDL_Rect rects[4 + MAX_RECTS];
+    int n = 0;
+    if (whole) {
+        layout = present_layout(surface->w, surface->h, w, h);
+        layout_valid = 1;
+        int margins[4][4];
+        int m = present_margins(layout, margins);
+        for (int i = 0; i < m; i++) {
+            rects[i] = {margins[i][0], margins[i][1], margins[i][2], margins[i][3]};
+            SDL_FillRect(target, &rects[i], SDL_MapRGB(target->format, 0, 0, 0));
+        }
+        n = m;
+        memset(changed_rows, 1, (size_t)h);
+    } else if (present_changed_rows(area, shown, w, h, changed_rows) == 0) {
+        n = -1;   // nothing to show
+    }
+    if (n >= 0) {
+        if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+        present_expand(layout, area, changed_rows, (uint8_t*)target->pixels, target->pitch);
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        int r[MAX_RECTS][4];
+        int k = present_row_rects(layout, changed_rows, 8, r, MAX_RECTS);
+        for (int i = 0; i < k; i++) rects[n++] = {r[i][0], r[i][1], r[i][2], r[i][3]};
+        uint32_t* t = shown;
+        shown = area;
+        area = t;
+    } else {
+        n = 0;
+    }
+    if (target != surface) {
+        for (int i = 0; i < n; i++) {
+            SDL_Rect r = rects[i];
+            SDL_BlitSurface(target, &r, surface, &r);
+        }
+    }
+    if (whole) SDL_UpdateWindowSurface(window);
+    else if (n > 0) SDL_UpdateWindowSurfaceRects(window, rects, n);
+    expose_pending = 0;
+    if (samples && sample_count < SAMPLE_MAX) samples[sample_count++] = {begin, monotonic_ns(), wake_late_ns, behind_ns, pc_retrace_index(pc_ns)};
+    wake_late_ns = behind_ns = 0;
 }
 
 void toggle_fullscreen(void) {
@@ -174,8 +244,9 @@ void handle(const SDL_Event& e) {
         break;
     }
     case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) layout_valid = 0;
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-            e.window.event == SDL_WINDOWEVENT_RESTORED)
+            e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_MAXIMIZED)
             expose_pending = 1;
         break;
     case SDL_JOYDEVICEADDED:
@@ -205,6 +276,37 @@ void act_on_quit(void) {
     pc_request_close();
 }
 
+// Sleeps, waking for events, until the pacing clock reaches until_ns;
+// returns 0 when the window was closed meanwhile.
+int sleep_until(uint64_t until_ns) {
+    wake_late_ns = behind_ns = 0;
+    for (int slept = 0;; slept = 1) {
+        uint64_t now = pace_clock_ns();
+        if (now >= until_ns) {
+            if (slept) wake_late_ns = now - until_ns;
+            else behind_ns = now - until_ns;
+            return 1;
+        }
+        // Whole milliseconds waiting for events, the rest asleep, so that
+        // the wake-up is not rounded up by up to a millisecond.
+        uint64_t left = until_ns - now;
+        if (left < MS) {
+            struct timespec t = {0, (long)left};
+            nanosleep(&t, nullptr);
+            continue;
+        }
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, (int)(left / MS))) {
+            handle(e);
+            take_events();
+            if (quit_pending) {
+                act_on_quit();
+                return 0;
+            }
+        }
+    }
+}
+
 void sdl_idle(uint64_t until_ns) {
     audio_pump();
     take_events();
@@ -212,28 +314,24 @@ void sdl_idle(uint64_t until_ns) {
         act_on_quit();
         return;
     }
-    uint64_t since = sdl_wall_ns() - last_show_ns;
-    if (vga_dirty && ((pc_in_retrace() && since >= RETRACE_GAP_NS) || since >= ANY_GAP_NS)) {
-        render_and_show();
-    } else if (expose_pending) {
-        show();
+    // The newest picture, once per retrace, shown when the wall clock
+    // reaches the retrace (however long the previous present took).
+    uint64_t since = sdl_wall_ns() - last_present_ns;
+    int due;
+    uint64_t retrace = pc_retrace_index(pc_ns);
+    if (pc_no_vsync) {
+        due = vga_dirty && since >= NO_VSYNC_GAP_NS;
+    } else {
+        int at_start = retrace != shown_retrace && pc_ns - pc_retrace_start(retrace) < RETRACE_MOMENT_NS;
+        due = vga_dirty && (at_start || since >= ANY_GAP_NS);
+    }
+    if (due || expose_pending) {
+        if (until_ns && !sleep_until(until_ns)) return;
+        present();
+        shown_retrace = retrace;
     }
     if (until_ns == 0) return;
-    // Sleep, waking for events, until the wall clock reaches the PC.
-    for (;;) {
-        uint64_t now = pace_clock_ns();
-        if (now >= until_ns) break;
-        int ms = (int)((until_ns - now + MS - 1) / MS);
-        SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, ms)) {
-            handle(e);
-            take_events();
-            if (quit_pending) {
-                act_on_quit();
-                return;
-            }
-        }
-    }
+    if (!sleep_until(until_ns)) return;
     uint64_t now = pace_clock_ns();
     if (now > until_ns + MAX_LAG_NS) forgiven_ns += now - (until_ns + MAX_LAG_NS);
 }
@@ -251,8 +349,7 @@ void sdl_wait_input(void) {
     catch_up();
     take_events();
     if (!quit_pending && !key_pending()) {
-        if (vga_dirty) render_and_show();
-        else if (expose_pending) show();
+        if (vga_dirty || expose_pending) present();
         SDL_Event e;
         int got = SDL_WaitEventTimeout(&e, (int)INPUT_WAIT_MS);
         catch_up();
@@ -277,29 +374,35 @@ int sdl_joystick(int axes[4]) {
     return 1;
 }
 
-void sdl_close(void) {
-    if (!window) return;
-    audio_close();
-    if (stick) SDL_JoystickClose(stick);
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    stick = nullptr;
-    texture = nullptr;
-    renderer = nullptr;
-    window = nullptr;
-    SDL_Quit();
+// Writes the present log (KEX_PRESENT_LOG): one line per present, its
+// start and end in monotonic nanoseconds and how late the sleep before it
+// woke.
+void write_present_log(void) {
+    const char* path = SDL_getenv("KEX_PRESENT_LOG");
+    if (!samples || !path) return;
+    FILE* f = fopen(path, "w");
+    if (f) {
+        fprintf(f, "begin_ns end_ns wake_late_ns behind_ns retrace\n");
+        for (size_t i = 0; i < sample_count; i++)
+            fprintf(f, "%llu %llu %llu %llu %llu\n", (unsigned long long)samples[i].begin,
+                    (unsigned long long)samples[i].end, (unsigned long long)samples[i].wake_late,
+                    (unsigned long long)samples[i].behind, (unsigned long long)samples[i].retrace);
+        fclose(f);
+    }
+    free(samples);
+    samples = nullptr;
 }
 
-// A GL renderer that the CPU draws itself (no GPU driver, a virtual X
-// server) costs several times what SDL's own software renderer does.
-bool gl_drawn_by_cpu(SDL_Renderer* r) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(r, &info) != 0 || strncmp(info.name, "opengl", 6) != 0) return false;
-    typedef const GLubyte*(APIENTRY * GET_STRING)(GLenum);
-    GET_STRING get_string = (GET_STRING)SDL_GL_GetProcAddress("glGetString");
-    const char* name = get_string ? (const char*)get_string(GL_RENDERER) : nullptr;
-    return name && (strstr(name, "llvmpipe") || strstr(name, "softpipe") || strstr(name, "Software Rasterizer"));
+void sdl_close(void) {
+    if (!window) return;
+    write_present_log();
+    if (stick) SDL_JoystickClose(stick);
+    SDL_FreeSurface(staging);
+    SDL_DestroyWindow(window);
+    stick = nullptr;
+    staging = nullptr;
+    window = nullptr;
+    SDL_Quit();
 }
 
 PC_HOST host_window = {
@@ -318,9 +421,6 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
         if (!x11 && !wayland) return nullptr;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
     }
-    // SIGINT and SIGTERM stay the program's (they end the run as a cut,
-    // not as a closed window).
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!chosen && (!driver || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0)) {
@@ -328,50 +428,42 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
         return nullptr;
     }
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) open_joystick();
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 
     if (scale <= 0) {
         // The largest whole factor that fits about 90% of the usable desktop.
         scale = 1;
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-            int fit_w = usable.w * 9 / 10 / SCREEN_W, fit_h = usable.h * 9 / 10 / SCREEN_H;
+            int fit_w = usable.w * 9 / 10 / SCREEN_W, fit_h = usable.h * 9 / 10 / PICTURE_H_MAX;
             int fit = fit_w < fit_h ? fit_w : fit_h;
             if (fit > scale) scale = fit;
         }
     }
-    Uint32 flags = fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // The window's own surface, filled by our expansion: on X11 straight to
+    // the server (shared memory), with no renderer and no OpenGL probe,
+    // which cost more than the whole present under a virtual X server.
+    // SDL_FRAMEBUFFER_ACCELERATION=1 in the environment puts SDL's
+    // accelerated renderer behind the same surface instead.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     window = SDL_CreateWindow("Kestrix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              SCREEN_W * scale, SCREEN_H * scale, flags);
-    // No vsync: the PC paces itself against the wall clock.
-    if (window) renderer = SDL_CreateRenderer(window, -1, 0);
-    if (renderer && !SDL_getenv("SDL_RENDER_DRIVER") && gl_drawn_by_cpu(renderer)) {
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
-    }
-    if (window && !renderer) {
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");   // straight to the X server
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (renderer)
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                    SCREEN_W, SCREEN_H);
-    if (!texture) {
-        if (renderer) SDL_DestroyRenderer(renderer);
+                              SCREEN_W * scale, PICTURE_H_MAX * scale, flags);
+    if (!window || !SDL_GetWindowSurface(window)) {
         if (window) SDL_DestroyWindow(window);
-        renderer = nullptr;
         window = nullptr;
         if (stick) SDL_JoystickClose(stick);
         stick = nullptr;
         SDL_Quit();
         return nullptr;
     }
-    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    if (SDL_getenv("KEX_PRESENT_LOG")) samples = (PRESENT_SAMPLE*)calloc(SAMPLE_MAX, sizeof *samples);
+    sample_count = 0;
     SDL_StartTextInput();
     audio_open();
     start_ns = monotonic_ns() - pc_ns;
     forgiven_ns = 0;
-    shown_w = shown_h = 0;
-    render_and_show();
+    layout_valid = 0;
+    shown_retrace = UINT64_MAX;
+    present();
     return &host_window;
 }

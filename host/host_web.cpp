@@ -24,6 +24,7 @@
 #include "host/png.h"
 #include "host/radio.h"
 #include "host/script.h"
+#include "host/strip.h"
 #include "host/web_query.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
@@ -48,8 +49,8 @@ const int FRAME_SLACK_MS = 50;
 
 extern PC_HOST host_web;
 
-uint32_t pixels[SCREEN_W * SCREEN_H];
-uint8_t rgba[SCREEN_W * SCREEN_H * 4];
+uint32_t pixels[SCREEN_W * PICTURE_H_MAX];   // the screen and the strip under it
+uint8_t rgba[SCREEN_W * PICTURE_H_MAX * 4];
 double start_ms;          // page clock when the host opened, less the PC's time then
 uint64_t forgiven_ns;
 uint64_t last_show_ns;
@@ -99,13 +100,15 @@ uint64_t web_wall_ns(void) {
 
 uint64_t pace_clock_ns(void) { return web_wall_ns() - forgiven_ns; }
 
-// The emulated screen to the page; `now` draws it at once (test mode),
-// else at the page's next animation frame.
+// The picture area to the page: the emulated screen with the status strip
+// under it, as the window shows it (in test mode as a headless screenshot
+// does: with strip only). `now` draws it at once (test mode), else at the
+// page's next animation frame.
 void render_and_show(int now) {
     int w = SCREEN_W, h = SCREEN_H;
-    vga_render(pixels, &w, &h);
+    picture_render(pixels, &w, &h, query.test ? pc_options.strip : 1);
     vga_dirty = 0;
-    if (w < 1 || w > SCREEN_W || h < 1 || h > SCREEN_H) return;
+    if (w < 1 || w > SCREEN_W || h < 1 || h > PICTURE_H_MAX) return;
     for (int i = 0; i < w * h; i++) {
         uint32_t p = pixels[i];
         rgba[4 * i] = (uint8_t)(p >> 16);

@@ -63,12 +63,50 @@ static void scan_key(int scan) {
     }
 }
 
+// Keys read during a pause wait here, in the order typed, and are applied
+// after it (an extended key as its two bytes).
+static int held[128];
+static int held_count = 0, held_next = 0;
+
+static int key_waiting(void) { return held_next < held_count || kbhit(); }
+
+static int next_key(void) {
+    if (held_next < held_count) {
+        int c = held[held_next++];
+        if (held_next == held_count) held_count = held_next = 0;
+        return c;
+    }
+    return getch();
+}
+
+static void hold(int c) {
+    if (held_count < (int)(sizeof held / sizeof held[0])) held[held_count++] = c;
+}
+
+// The zoom steps of z; after the last, k = 1 again.
+static const double zoom_steps[] = {1.0, 1.5, 2.0, 3.0, 4.0};
+
+static void step_zoom(void) {
+    autozoom = 0;
+    double next = 1.0;
+    for (double k : zoom_steps)
+        if (k > zoom + 1e-9) {
+            next = k;
+            break;
+        }
+    zoom = next;
+}
+
 int keys(void) {
-    while (kbhit()) {
-        int c = tolower(getch());
+    while (!paused && key_waiting()) {
+        int c = tolower(next_key());
         switch (c) {
         case KEY_ESC:
         case 'q': return 1;
+        case 'p': paused = 1; break;
+        case 'z': step_zoom(); break;
+        case 'a': autozoom ^= 1; break;
+        case 'h': strip_flip ^= 1; break;
         case '1': case '2': case '3': case '4': case '5':
         case '6': case '7': case '8': case '9':
             thrust = (c - '1') * power;
@@ -86,7 +124,10 @@ int keys(void) {
             rate_down(&espeed);
             rate_down(&rspeed);
             break;
-        case 'i': init_flight(); break;
+        case 'i':
+            init_flight();
+            restart_count++;
+            break;
         case 'j':
             // The joystick only while the game port answers: an unplugged
             // stick would read as full deflection.
@@ -107,8 +148,31 @@ int keys(void) {
             rudder = 0;
             break;
         case 't': step_three_way(&jthrottle); break;
-        case 0: scan_key(getch()); break;
+        case 0: scan_key(next_key()); break;
         default: break;
+        }
+    }
+    return 0;
+}
+
+int pause_wait(void) {
+    while (paused) {
+        input::wait_retrace();
+        // Only the keyboard is read here: what is held already waits for
+        // keys(), which applies it before anything typed later.
+        while (paused && kbhit()) {
+            int c = getch();
+            int lower = tolower(c);
+            if (lower == KEY_ESC || lower == 'q') {
+                held_count = held_next = 0;   // the flight ends: nothing is left to act on
+                return 1;
+            }
+            if (lower == 'p') {
+                paused = 0;
+            } else {
+                hold(c);
+                if (c == 0) hold(getch());
+            }
         }
     }
     return 0;

@@ -139,6 +139,17 @@ void radio_restart(void) {
     radio_lost = 0;
 }
 
+void radio_resume(void) { last_frame_ns = pc_time_ns(); }
+
+int signal_lost_now(void) {
+    return iiface == 2 && (nominal <= 0 || pc_time_ns() - last_frame_ns >= RADIO_FAILSAFE_NS);
+}
+
+void wait_retrace(void) {
+    while (!(inportb(INPUT_STATUS) & RETRACE_BIT)) {
+    }
+}
+
 void sync(void) {
     joy.ax = joy.ay = joy.bx = joy.by = 0;
     int saw_sync = 0;

@@ -27,5 +27,13 @@ int game_port_answers(void);
 
 // A new flight: the failsafe's half second starts now, and nothing is lost.
 void radio_restart(void);
+// After a pause: the failsafe's half second starts again now (its clock
+// does not run while the flight stands still).
+void radio_resume(void);
+// The failsafe holds the sticks now: the transmitter is selected and no
+// frame has been measured for half a second.
+int signal_lost_now(void);
+// Waits for the vertical retrace without sampling anything.
+void wait_retrace(void);
 
 }  // namespace input

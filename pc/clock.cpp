@@ -30,7 +30,17 @@ const uint64_t PIT_HZ = 1193182;
 const uint64_t PIT_DIVISOR = 65536;
 
 uint64_t pace_due_ns = 0;
+uint64_t offered_retrace = UINT64_MAX;   // the last retrace the window was offered at its start
 uint64_t close_deadline_ns = 0;   // 0 while not closing
+
+// The first slow path in a retrace not yet offered to the window.
+int retrace_begun(void) {
+    if (pc_no_vsync) return 0;
+    uint64_t index = pc_retrace_index(pc_ns);
+    if (index == offered_retrace) return 0;
+    offered_retrace = index;
+    return 1;
+}
 
 }  // namespace
 
@@ -46,7 +56,8 @@ void pc_slow_path(void) {
     // throughput; nor while a real port is polled, whose loop counts
     // measure real time. (A deadline more than a step away: the clock was
     // set back.)
-    if (!pc_host->headless && !pc_measuring && (pc_ns >= pace_due_ns || pace_due_ns - pc_ns > PACE_NS)) {
+    if (!pc_host->headless && !pc_measuring &&
+        (pc_ns >= pace_due_ns || pace_due_ns - pc_ns > PACE_NS || retrace_begun())) {
         pc_host->idle(pc_no_vsync ? 0 : pc_ns);
         pace_due_ns = pc_ns + PACE_NS;
     }
@@ -65,24 +76,38 @@ void pc_slow_path(void) {
 
     uint64_t due = pc_events_next_due_ns();
     if (!pc_host->headless && pace_due_ns < due) due = pace_due_ns;
+    // A window also looks in at the start of every retrace, to show the
+    // picture the program has just finished.
+    if (!pc_host->headless && !pc_no_vsync) {
+        uint64_t retrace = pc_retrace_start(pc_retrace_index(pc_ns) + 1);
+        if (retrace < due) due = retrace;
+    }
     if (close_deadline_ns && close_deadline_ns < due) due = close_deadline_ns;
     if (due > pc_ns + POLL_NS) due = pc_ns + POLL_NS;
     pc_due_ns = due;
 }
 
+// Three retraces take exactly 50 ms, so both conversions split off whole
+// 50 ms periods and work on the remainder in 64 bits: divisions by
+// constants, which compile to multiplications (no 128-bit division on the
+// status read's path).
+const uint64_t TRIPLE_NS = 3 * NS_PER_S / RETRACES_PER_S;   // 50,000,000
+
 uint64_t pc_retrace_index(uint64_t ns) {
     // The largest k with floor(k * 1e9 / 60) <= ns.
-    unsigned __int128 n = (unsigned __int128)ns * RETRACES_PER_S + (RETRACES_PER_S - 1);
-    return (uint64_t)(n / NS_PER_S);
+    uint64_t r = ns % TRIPLE_NS;
+    return ns / TRIPLE_NS * 3 + (r * RETRACES_PER_S + (RETRACES_PER_S - 1)) / NS_PER_S;
 }
 
 uint64_t pc_retrace_start(uint64_t index) {
-    return (uint64_t)((unsigned __int128)index * NS_PER_S / RETRACES_PER_S);
+    return index / 3 * TRIPLE_NS + index % 3 * NS_PER_S / RETRACES_PER_S;
 }
 
 int pc_in_retrace(void) {
     if (pc_no_vsync) return 1;
-    return pc_ns - pc_retrace_start(pc_retrace_index(pc_ns)) < RETRACE_NS;
+    uint64_t r = pc_ns % TRIPLE_NS;
+    // Retraces begin at 0, 16,666,666 and 33,333,333 ns of each 50 ms.
+    return r < RETRACE_NS || (r - 16666666 < RETRACE_NS) || (r - 33333333 < RETRACE_NS);
 }
 
 long dos_clock(void) {

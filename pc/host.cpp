@@ -4,7 +4,10 @@
 
 #include <time.h>
 
+#include <cstring>
+
 #include "pc/clock.h"
+#include "pc/vga.h"
 
 namespace {
 
@@ -37,6 +40,14 @@ PC_HOST* pc_host = &pc_host_detached;
 PC_EVENTS pc_events = {};
 int pc_closing = 0;
 volatile std::sig_atomic_t pc_stop_signal = 0;
+
+PC_STATUS pc_status = {};
+
+void pc_status_set(const PC_STATUS* status) {
+    if (memcmp(&pc_status, status, sizeof pc_status) == 0) return;
+    pc_status = *status;
+    vga_dirty = 1;
+}
 
 int pc_events_pending(void) { return pc_events.pending ? pc_events.pending() : 0; }
 

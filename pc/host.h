@@ -47,6 +47,30 @@ struct PC_EVENTS {
 };
 extern PC_EVENTS pc_events;
 
+// What the program shows beside the picture, handed to the host as a small
+// record (the window draws it as a status strip under the screen). Setting
+// it costs no emulated time and is the same in every host; the host reads
+// pc_status when it draws.
+enum { PC_STATUS_TEXT = 72 };
+struct PC_STATUS {
+    int in_flight;       // 0 outside a flight: nothing to show
+    int paused;
+    int strip_flip;      // flips the host's choice to show the strip or not
+    double throttle;     // throttle step 1..9 (a stick's lies between)
+    double speed;        // per step
+    double height;       // above the ground
+    double distance;     // from the pilot
+    int device;          // 0 keyboard, 1 joystick, 2 transmitter
+    int signal_lost;     // the transmitter's failsafe holds the sticks
+    double zoom;
+    int autozoom;
+    char event[PC_STATUS_TEXT];  // the last event in words, "" for none
+};
+extern PC_STATUS pc_status;
+// Takes the record; when it differs from the last the picture counts as
+// changed (vga_dirty), so a window shows it.
+void pc_status_set(const PC_STATUS* status);
+
 int pc_events_pending(void);
 uint64_t pc_events_next_due_ns(void);
 

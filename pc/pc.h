@@ -14,6 +14,11 @@ void outportb(unsigned port, unsigned char value);
 // A read loads the four latches and returns the plane chosen by the read map.
 unsigned char vmem_read(unsigned offset);
 void vmem_write(unsigned offset, unsigned char value);
+// The same as `count` vmem_write(offset + i, value) in turn.
+void vmem_fill(unsigned offset, unsigned count, unsigned char value);
+// The same as, for each i below count in turn: vmem_read(source + i),
+// vmem_write(source + i, 0xFF), vmem_write(dest + i, 0).
+void vmem_copy_clear(unsigned source, unsigned dest, unsigned count);
 
 // BIOS video interrupt 10h: AH = 00h sets mode AL (12h graphics, 03h text)
 // and clears all video memory; AX = 1000h sets palette register BL to BH.

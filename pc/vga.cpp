@@ -134,6 +134,22 @@ void vmem_write(unsigned offset, unsigned char value) {
     const uint8_t enable_sr = vga.gc[GC_ENABLE_SR];
     const uint8_t map_mask = vga.seq[SEQ_MAP_MASK];
     uint8_t changed = 0;
+    if (write_mode == 3 && function == 0) {
+        // A flight's edge bytes: set/reset where the rotated byte and the
+        // bit mask agree, the latch elsewhere.
+        const uint8_t mask = rotated & bit_mask;
+        for (int p = 0; p < 4; p++) {
+            if (!((map_mask >> p) & 1)) continue;
+            const uint8_t sr = ((set_reset >> p) & 1) ? 0xFF : 0x00;
+            const uint8_t out = masked(sr, vga.latch[p], mask);
+            changed |= vga.plane[p][offset] ^ out;
+            vga.plane[p][offset] = out;
+        }
+        if (changed && offset < VISIBLE_BYTES && vga.mode == 0x12) vga_dirty = 1;
+        vga_bytes_written++;
+        pc_spend(COST_VMEM_NS);
+        return;
+    }
     for (int p = 0; p < 4; p++) {
         if (!((map_mask >> p) & 1)) continue;
         const uint8_t latch = vga.latch[p];
@@ -165,6 +181,137 @@ void vmem_write(unsigned offset, unsigned char value) {
     if (changed && offset < VISIBLE_BYTES && vga.mode == 0x12) vga_dirty = 1;
     vga_bytes_written++;
     pc_spend(COST_VMEM_NS);
+}
+
+// --- Bulk paths -----------------------------------------------------------
+// A flight draws in write mode 3 with replace, no rotation and bit mask FFh.
+// There a write of FFh puts each enabled plane's set/reset bit into all
+// eight pixels, and a write of 0 puts the latches back. The bulk paths do
+// many such bytes at once; every other register state, and each byte at
+// which a deadline falls, takes the general path, so memory, latches, the
+// dirty flag, vga_bytes_written and emulated time come out as byte by byte.
+
+int vga_bulk = 1;
+
+static int bulk_state(void) {
+    return vga_bulk && (vga.gc[GC_MODE] & 3) == 3 && vga.gc[GC_ROTATE] == 0 && vga.gc[GC_BIT_MASK] == 0xFF;
+}
+
+// How many accesses of `cost` each fit before the next deadline: the slow
+// path runs after the access that reaches it, so that one goes alone.
+static uint64_t accesses_before_due(uint64_t cost) {
+    return pc_due_ns > pc_ns ? (pc_due_ns - pc_ns - 1) / cost : 0;
+}
+
+// Shortens a run of n bytes from offset so that it lies wholly inside or
+// wholly outside the visible rows (the dirty flag only counts those).
+static unsigned within_one_side(unsigned offset, unsigned n) {
+    if (offset < VISIBLE_BYTES && offset + n > VISIBLE_BYTES) return VISIBLE_BYTES - offset;
+    return n;
+}
+
+static int counts_for_dirty(unsigned offset) { return offset < VISIBLE_BYTES && vga.mode == 0x12; }
+
+void vmem_fill(unsigned offset, unsigned count, unsigned char value) {
+    offset &= VGA_PLANE_SIZE - 1;
+    while (count > 0) {
+        uint64_t n = 0;
+        if (value == 0xFF && bulk_state()) {
+            n = count;
+            if (n > VGA_PLANE_SIZE - offset) n = VGA_PLANE_SIZE - offset;
+            uint64_t room = accesses_before_due(COST_VMEM_NS);
+            if (n > room) n = room;
+            n = within_one_side(offset, (unsigned)n);
+        }
+        if (n == 0) {
+            vmem_write(offset, value);
+            offset = (offset + 1) & (VGA_PLANE_SIZE - 1);
+            count--;
+            continue;
+        }
+        const int check = !vga_dirty && counts_for_dirty(offset);
+        for (int p = 0; p < 4; p++) {
+            if (!((vga.seq[SEQ_MAP_MASK] >> p) & 1)) continue;
+            uint8_t* d = vga.plane[p] + offset;
+            const uint8_t sr = ((vga.gc[GC_SET_RESET] >> p) & 1) ? 0xFF : 0x00;
+            if (check)
+                for (uint64_t i = 0; i < n; i++)
+                    if (d[i] != sr) {
+                        vga_dirty = 1;
+                        break;
+                    }
+            memset(d, sr, n);
+        }
+        vga_bytes_written += n;
+        pc_ns += n * COST_VMEM_NS;
+        offset = (unsigned)((offset + n) & (VGA_PLANE_SIZE - 1));
+        count -= (unsigned)n;
+    }
+}
+
+void vmem_copy_clear(unsigned source, unsigned dest, unsigned count) {
+    source &= VGA_PLANE_SIZE - 1;
+    dest &= VGA_PLANE_SIZE - 1;
+    while (count > 0) {
+        uint64_t n = 0;
+        if (bulk_state()) {
+            n = count;
+            if (n > VGA_PLANE_SIZE - source) n = VGA_PLANE_SIZE - source;
+            if (n > VGA_PLANE_SIZE - dest) n = VGA_PLANE_SIZE - dest;
+            uint64_t room = accesses_before_due(COST_VMEM_NS) / 3;
+            if (n > room) n = room;
+            n = within_one_side(source, (unsigned)n);
+            n = within_one_side(dest, (unsigned)n);
+        }
+        if (n == 0) {
+            vmem_read(source);
+            vmem_write(source, 0xFF);
+            vmem_write(dest, 0);
+            source = (source + 1) & (VGA_PLANE_SIZE - 1);
+            dest = (dest + 1) & (VGA_PLANE_SIZE - 1);
+            count--;
+            continue;
+        }
+        uint8_t changed_source = 0, changed_dest = 0;
+        for (int p = 0; p < 4; p++) {
+            uint8_t* plane = vga.plane[p];
+            if (!((vga.seq[SEQ_MAP_MASK] >> p) & 1)) {
+                vga.latch[p] = plane[source + n - 1];
+                continue;
+            }
+            const uint8_t sr = ((vga.gc[GC_SET_RESET] >> p) & 1) ? 0xFF : 0x00;
+            uint8_t latch = vga.latch[p];
+            if (source >= dest + n || dest >= source + n) {
+                // Apart: compare, copy, clear.
+                uint8_t* s = plane + source;
+                uint8_t* d = plane + dest;
+                for (uint64_t i = 0; i < n; i++) {
+                    changed_source |= s[i] ^ sr;
+                    changed_dest |= d[i] ^ s[i];
+                }
+                memcpy(d, s, n);
+                vga.latch[p] = s[n - 1];
+                memset(s, sr, n);
+                continue;
+            }
+            // Overlapping: byte by byte in order, so that each read sees what
+            // the previous bytes wrote, as it would on the adapter.
+            for (uint64_t i = 0; i < n; i++) {
+                latch = plane[source + i];
+                changed_source |= latch ^ sr;
+                plane[source + i] = sr;
+                changed_dest |= plane[dest + i] ^ latch;
+                plane[dest + i] = latch;
+            }
+            vga.latch[p] = latch;
+        }
+        if ((changed_source && counts_for_dirty(source)) || (changed_dest && counts_for_dirty(dest))) vga_dirty = 1;
+        vga_bytes_written += 2 * n;
+        pc_ns += 3 * n * COST_VMEM_NS;
+        source = (unsigned)((source + n) & (VGA_PLANE_SIZE - 1));
+        dest = (unsigned)((dest + n) & (VGA_PLANE_SIZE - 1));
+        count -= (unsigned)n;
+    }
 }
 
 void bios_int10(unsigned ax, unsigned bx) {

@@ -21,6 +21,10 @@ extern int vga_dirty;                 // set when the visible picture may have c
 // adapter). Callers measure a piece of drawing by the difference.
 extern uint64_t vga_bytes_written;
 
+// 1: vmem_fill and vmem_copy_clear do whole runs at once where the register
+// state allows; 0: every byte through the general path (tests compare).
+extern int vga_bulk;
+
 void vga_reset(int mode);             // mode set: registers to defaults, memory cleared
 // The BIOS mode set: registers to defaults; memory (and the text) cleared
 // unless keep_memory (AL bit 7).

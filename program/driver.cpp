@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,9 +15,11 @@
 #include "flight/matrix.h"
 #include "input/keys.h"
 #include "input/sync.h"
+#include "host/boot.h"
 #include "pc/pc.h"
 #include "state/kex.h"
 #include "program/engine_sound.h"
+#include "program/pilot.h"
 #include "program/telemetry.h"
 #include "scenery/back.h"
 #include "video/graph.h"
@@ -188,8 +191,10 @@ void crash_wait(void) {
 }
 
 int ground_contact(void) {
+    pilot_contact();
     int contact = touchdown();
     if (contact == CRASHED) {
+        pilot_crash(crash_reason());
         crash_wait();
         init_flight();
     }
@@ -199,7 +204,22 @@ int ground_contact(void) {
 void flight_loop(void) {
     telemetry_new_flight();
     input::radio_restart();
+    pilot_new_flight();
+    zoom = pc_options.zoom > 1.0 ? pc_options.zoom : 1.0;
+    autozoom = pc_options.autozoom;
     while (!keys()) {
+        if (paused) {
+            // The picture stands; time goes on, nothing steps or is sampled,
+            // and the engine is not heard.
+            engine_quiet();
+            pilot_status();
+            int quit = pause_wait();
+            input::radio_resume();
+            pilot_status();
+            if (quit) break;
+            continue;
+        }
+        uint64_t from_ns = pc_time_ns();
         if (chase_mode) copy_pos_point();
         STEP_INPUTS inputs;
         capture_inputs(&inputs);
@@ -208,8 +228,13 @@ void flight_loop(void) {
         engine_sound();
         one_picture();
         telemetry_frame(&inputs, contact);
+        pilot_frame(contact, from_ns);
     }
     engine_quiet();
+    paused = 0;
+    zoom = 1.0;
+    autozoom = 0;
+    pilot_flight_over();
 }
 
 static void print_matrix(double m[3][3]) {
@@ -234,8 +259,10 @@ void print_report(int dflag, int frame_count, const char* err) {
         dos_printf("View XFORM\n");
         print_matrix(view);
         dos_printf("\n%s", err);
+        print_summary();
         return;
     }
     dos_printf("\n%s", err);
     for (int k = 0; k < 6 && message[k] && message[k][0]; k++) dos_printf("%s\n", message[k]);
+    print_summary();
 }

@@ -49,6 +49,7 @@ static POINT dest2[10];
 // Set by init_back: the screen has just been cleared by the mode set, so it
 // shows none of the spans that the old buffer's rows 1279..800 may carry.
 static int screen_cleared = 0;
+static int shown_valid = 0;  // the zoom's table describes the screen (below)
 
 // ---------------------------------------------------------------- panorama
 
@@ -69,6 +70,7 @@ void init_back(void) {
     }
     read_back();
     screen_cleared = 1;
+    shown_valid = 0;
     draw_back(880, 0);
 }
 
@@ -253,7 +255,9 @@ void draw_runway(POINT* p1, int count) {
     traceline(&p1[count - 1], &p1[0], addrunpoint);
 }
 
-void project_runway(int newpix) {
+// The runway's corners in the camera frame, clipped to the view wedge,
+// into dest2; returns their count.
+static int runway_in_view(void) {
     for (int i = 0; i < 4; i++) {
         dest[i].x = runpoints[i].x - view_position.x;
         dest[i].y = runpoints[i].y - view_position.y;
@@ -265,7 +269,11 @@ void project_runway(int newpix) {
         dest2[i].z = eye[2];
     }
     int count = clip(4, dest2, dest, &clip1, 1.0);
-    count = clip(count, dest, dest2, &clip2, 1.0);
+    return clip(count, dest, dest2, &clip2, 1.0);
+}
+
+void project_runway(int newpix) {
+    int count = runway_in_view();
     for (int i = 0; i < count; i++) {
         POINT& p = dest2[i];
         p.dist = sqrt(p.x * p.x + p.y * p.y + p.z * p.z) * 0.0015;
@@ -355,43 +363,44 @@ struct RUN {
     int a, b;
 };
 
-// The general merge, for spans that show on both sides of the seam: paints
-// the pixels inside the new showings and outside the old ones in the span
-// colour, and those inside the old and outside the new in the base colour.
-static void merge_showings(const SCANLINE* rec, const RUN* fresh, int nfresh, const RUN* old, int nold,
-                           int row) {
+static int inside(const RUN* runs, int n, int x) {
+    for (int k = 0; k < n; k++)
+        if (runs[k].a <= x && x < runs[k].b) return 1;
+    return 0;
+}
+
+// Paints a row stretch by stretch between the cut columns of two sets of
+// runs (0, 640 and every run's edges): want(x, &pen) is 1 when the stretch
+// from x is painted, in pen; neighbouring stretches of one pen are painted
+// as one run.
+template <typename WANT>
+static void paint_stretches(const RUN* one, int none, const RUN* two, int ntwo, int row, WANT want) {
     int cuts[10], ncuts = 0;
     cuts[ncuts++] = 0;
     cuts[ncuts++] = SCREEN_COLUMNS;
-    for (int k = 0; k < nfresh; k++) cuts[ncuts++] = fresh[k].a, cuts[ncuts++] = fresh[k].b;
-    for (int k = 0; k < nold; k++) cuts[ncuts++] = old[k].a, cuts[ncuts++] = old[k].b;
+    for (int k = 0; k < none; k++) cuts[ncuts++] = one[k].a, cuts[ncuts++] = one[k].b;
+    for (int k = 0; k < ntwo; k++) cuts[ncuts++] = two[k].a, cuts[ncuts++] = two[k].b;
     for (int i = 1; i < ncuts; i++)
         for (int j = i; j > 0 && cuts[j - 1] > cuts[j]; j--) {
             int t = cuts[j];
             cuts[j] = cuts[j - 1];
             cuts[j - 1] = t;
         }
-    auto inside = [](const RUN* runs, int n, int x) {
-        for (int k = 0; k < n; k++)
-            if (runs[k].a <= x && x < runs[k].b) return 1;
-        return 0;
-    };
     // The run being gathered: whether it paints, its pen and its start. A
     // pen is any colour the file gave, so "paints nothing" is a flag of its own.
     int painting = 0, pen = 0, from = 0;
     for (int i = 0; i + 1 < ncuts; i++) {
         int a = cuts[i], b = cuts[i + 1];
         if (a == b) continue;
-        int in_new = inside(fresh, nfresh, a), in_old = inside(old, nold, a);
-        int paints = in_new != in_old;
-        int want = in_new ? rec->sec : rec->pri;
-        if (paints != painting || (paints && want != pen)) {
+        int wanted = 0;
+        int paints = want(a, &wanted);
+        if (paints != painting || (paints && wanted != pen)) {
             if (painting) {
                 mypencolor(pen);
                 paint(from, a, row);
             }
             painting = paints;
-            pen = want;
+            pen = wanted;
             from = a;
         }
     }
@@ -399,6 +408,18 @@ static void merge_showings(const SCANLINE* rec, const RUN* fresh, int nfresh, co
         mypencolor(pen);
         paint(from, SCREEN_COLUMNS, row);
     }
+}
+
+// The general merge, for spans that show on both sides of the seam: paints
+// the pixels inside the new showings and outside the old ones in the span
+// colour, and those inside the old and outside the new in the base colour.
+static void merge_showings(const SCANLINE* rec, const RUN* fresh, int nfresh, const RUN* old, int nold,
+                           int row) {
+    paint_stretches(fresh, nfresh, old, nold, row, [&](int x, int* pen) {
+        int in_new = inside(fresh, nfresh, x), in_old = inside(old, nold, x);
+        *pen = in_new ? rec->sec : rec->pri;
+        return in_new != in_old;
+    });
 }
 
 void mergeline(SCANLINE* rec, SCANLINE* old, int newpixel, int oldpixel, int row) {
@@ -471,11 +492,166 @@ static SCANLINE* as_painted(SCANLINE* rec, int* pixel, SCANLINE* window) {
     return window;
 }
 
+// ---------------------------------------------------------------- zoom
+
+// What one screen row shows, in screen columns: its base colour, and the
+// runs [a, b) of its span colour (none, one, or two for a span that shows
+// on both sides of the seam).
+struct SHOWN {
+    int pri, sec;
+    int n;
+    RUN run[2];
+};
+
+// Under zoom the screen is described by this table; shown_valid says it is
+// (at k = 1 the old buffer at startline and startpixel describes it).
+static SHOWN shown[SCREEN_ROWS];
+
+static void add_run(SHOWN* row, long long a, long long b) {
+    if (a < 0) a = 0;
+    if (b > SCREEN_COLUMNS) b = SCREEN_COLUMNS;
+    if (a < b && row->n < 2) row->run[row->n++] = RUN{(int)a, (int)b};
+}
+
+// A row as the k = 1 redraw paints it: rec seen with column pixel at the left.
+static SHOWN shown_at_k1(SCANLINE* rec, int pixel) {
+    SCANLINE window;
+    rec = as_painted(rec, &pixel, &window);
+    SHOWN row = {rec->pri, rec->sec, 0, {}};
+    if (rec->sec == 0) return row;
+    SHOWING s = on_screen(rec, pixel);
+    if (s.start <= s.end) add_run(&row, s.start, s.end);
+    int a, b;
+    if (second_showing(rec, s.pixel, s.wrapped, &a, &b)) add_run(&row, a, b);
+    return row;
+}
+
+// The runway's outline at the zoomed scale, one entry per screen row: the
+// first two edge points that reach a row, as addrunpoint keeps them.
+struct RUNROW {
+    int points;
+    int start, end;
+};
+static RUNROW runrows[SCREEN_ROWS];
+
+static void add_zoomed_runpoint(int col, int row) {
+    if (row < 0 || row >= SCREEN_ROWS) return;
+    RUNROW& r = runrows[row];
+    if (r.points == 0) {
+        r.start = col;
+    } else if (r.points == 1) {
+        if (r.start < col) {
+            r.end = col;
+        } else {
+            r.end = r.start;
+            r.start = col;
+        }
+    }
+    if (r.points < 2) r.points++;
+}
+
+// The runway as project_runway projects it, placed on the screen under the
+// zoom: its panorama rows and columns become screen rows and columns at
+// k = 1 (top row newline, left column newpix), then move about the centre.
+static void project_runway_zoomed(int newline) {
+    for (RUNROW& r : runrows) r = RUNROW{0, 0, 0};
+    int count = runway_in_view();
+    if (count < 3) return;
+    for (int i = 0; i < count; i++) {
+        POINT& p = dest2[i];
+        double dist = sqrt(p.x * p.x + p.y * p.y + p.z * p.z) * 0.0015;
+        double row = 640.0 - atan(10.0 / p.y) * 407.0;
+        p.row = zoom_place(newline - row, zoom_row);
+        p.col = zoom_place(SCREEN_COLUMNS / 2 + p.x / dist, zoom_col);
+    }
+    for (int k = 0; k < count; k++) traceline(&dest2[k], &dest2[(k + 1) % count], add_zoomed_runpoint);
+}
+
+// The screen column of panorama column `column` under the zoom, with
+// column pixel at the left at k = 1.
+static long long zoomed_column(long long column, int pixel) {
+    return zoom_col + trunc_int(zoom * (double)(column - pixel - zoom_col));
+}
+
+// The panorama row (of the k = 1 window whose top is newline) that screen
+// row i shows under the zoom: the one whose zoomed rows hold i.
+static int zoomed_source_row(int newline, int i) {
+    int r = zoom_row + (int)floor((i - zoom_row) / zoom);
+    while (zoom_place(r + 1, zoom_row) <= i) r++;
+    while (zoom_place(r, zoom_row) > i) r--;
+    r = newline - r;
+    return r < 0 ? 0 : (r > PANORAMA_ROWS - 1 ? PANORAMA_ROWS - 1 : r);
+}
+
+static SHOWN shown_zoomed(const SCANLINE* rec, int pixel, const RUNROW* runway) {
+    SHOWN row = {rec->pri, rec->sec, 0, {}};
+    if (rec->sec != 0) {
+        for (int turn = -1; turn <= 1; turn++)
+            add_run(&row, zoomed_column(rec->start + turn * PANORAMA_COLUMNS, pixel),
+                    zoomed_column(rec->end + turn * PANORAMA_COLUMNS, pixel));
+    } else if (runway->points > 0) {
+        row.sec = RUNWAY_PEN;
+        if (runway->points == 2) add_run(&row, runway->start, runway->end);
+    }
+    return row;
+}
+
+// Paints the pixels of screen row `row` whose colour differs between was
+// (on the screen) and now, one run per stretch of one colour.
+static void paint_changes(const SHOWN* now, const SHOWN* was, int row) {
+    paint_stretches(now->run, now->n, was->run, was->n, row, [&](int x, int* pen) {
+        int colour_now = inside(now->run, now->n, x) ? now->sec : now->pri;
+        int colour_was = inside(was->run, was->n, x) ? was->sec : was->pri;
+        *pen = colour_now;
+        return colour_now != colour_was;
+    });
+}
+
+// What the screen shows now, as a table: from the buffer painted last at
+// k = 1, or nothing but colour 0 on a screen just cleared.
+static void take_screen_from_buffer(void) {
+    for (int i = 0; i < SCREEN_ROWS; i++)
+        shown[i] = screen_cleared ? SHOWN{0, 0, 0, {}} : shown_at_k1(&run[startline - i], startpixel);
+    shown_valid = 1;
+}
+
+// The redraw under zoom: the panorama magnified row by row, the runway
+// traced at the zoomed scale, and only the pixels that change painted. The
+// row buffers are left as the last redraw at k = 1 left them (the other
+// buffer, clear, holds no runway marks and is the one read).
+static void draw_back_zoomed(int newline, int newpixel) {
+    if (!shown_valid) take_screen_from_buffer();
+    project_runway_zoomed(newline);
+    planemask(SCENERY_PLANES);
+    for (int i = 0; i < SCREEN_ROWS; i++) {
+        SHOWN now = shown_zoomed(&clear[zoomed_source_row(newline, i)], newpixel, &runrows[i]);
+        paint_changes(&now, &shown[i], i);
+        shown[i] = now;
+    }
+    screen_cleared = 0;
+}
+
+// Back to k = 1 from a zoomed screen: the new buffer is painted against
+// the table of what the zoom left, after which the buffers describe the
+// screen again.
+static void draw_back_unzoomed(int newline, int newpixel, SCANLINE* newbuf) {
+    planemask(SCENERY_PLANES);
+    for (int i = 0; i < SCREEN_ROWS; i++) {
+        SHOWN now = shown_at_k1(&newbuf[newline - i], newpixel);
+        paint_changes(&now, &shown[i], i);
+    }
+    shown_valid = 0;
+}
+
 void draw_back(int newline, int newpixel) {
     static int flip = 0;
-    if (newline == startline && newpixel == startpixel) return;
     assert(newline >= SCREEN_ROWS - 1 && newline <= PANORAMA_ROWS - 1);
     assert(newpixel >= 0 && newpixel < PANORAMA_COLUMNS);
+    if (zoom != 1.0) {
+        draw_back_zoomed(newline, newpixel);
+        return;
+    }
+    if (!shown_valid && newline == startline && newpixel == startpixel) return;
     SCANLINE *newbuf, *oldbuf;
     if (flip != 0) {
         oldbuf = scanline;
@@ -489,27 +665,31 @@ void draw_back(int newline, int newpixel) {
     flip ^= 1;
 
     project_runway(newpixel);
-    planemask(SCENERY_PLANES);
-    for (int i = 0; i < SCREEN_ROWS; i++) {
-        SCANLINE newwindow, oldwindow;
-        int np = newpixel, op = startpixel;
-        SCANLINE* fresh = as_painted(&newbuf[newline - i], &np, &newwindow);
-        SCANLINE* old = as_painted(&oldbuf[startline - i], &op, &oldwindow);
-        if (fresh->pri != old->pri) {
-            wholeline(fresh, np, i);
-        } else if (fresh->sec == 0 && old->sec == 0) {
-            // a plain row of unchanged colour looks the same at any column
-        } else if (screen_cleared && old->sec != 0) {
-            wholeline(fresh, np, i);  // the cleared screen never showed old's span
-        } else if (fresh->sec != 0 && old->sec != 0) {
-            if (fresh->sec == old->sec)
-                mergeline(fresh, old, np, op, i);
-            else
+    if (shown_valid) {
+        draw_back_unzoomed(newline, newpixel, newbuf);
+    } else {
+        planemask(SCENERY_PLANES);
+        for (int i = 0; i < SCREEN_ROWS; i++) {
+            SCANLINE newwindow, oldwindow;
+            int np = newpixel, op = startpixel;
+            SCANLINE* fresh = as_painted(&newbuf[newline - i], &np, &newwindow);
+            SCANLINE* old = as_painted(&oldbuf[startline - i], &op, &oldwindow);
+            if (fresh->pri != old->pri) {
                 wholeline(fresh, np, i);
-        } else if (fresh->sec != 0) {
-            drawsec(fresh, np, i, fresh->sec);
-        } else {
-            drawsec(old, op, i, fresh->pri);
+            } else if (fresh->sec == 0 && old->sec == 0) {
+                // a plain row of unchanged colour looks the same at any column
+            } else if (screen_cleared && old->sec != 0) {
+                wholeline(fresh, np, i);  // the cleared screen never showed old's span
+            } else if (fresh->sec != 0 && old->sec != 0) {
+                if (fresh->sec == old->sec)
+                    mergeline(fresh, old, np, op, i);
+                else
+                    wholeline(fresh, np, i);
+            } else if (fresh->sec != 0) {
+                drawsec(fresh, np, i, fresh->sec);
+            } else {
+                drawsec(old, op, i, fresh->pri);
+            }
         }
     }
     for (int r = 0; r <= HORIZON_ROW; r++)

@@ -24,6 +24,12 @@ int pix = 0;
 int backline = 0;
 int row_offset = 380;
 double frames = 20.0;
+double zoom = 1.0;
+int autozoom = 0;
+int zoom_col = 320, zoom_row = 240;
+int strip_flip = 0;
+int paused = 0;
+int restart_count = 0;
 
 POLY polys[MAX_POLYS];
 POINT points[MAX_POINTS];
@@ -477,3 +483,5 @@ void scale_radio_rates(void) {
     eradiospeed = 192.0 * eradiospeed / nominal;
     aradiospeed = 192.0 * aradiospeed / nominal;
 }
+
+int zoom_place(double at_k1, int centre) { return centre + trunc_int(zoom * (at_k1 - centre)); }

@@ -49,6 +49,25 @@ extern int backline;
 extern int row_offset;
 extern double frames;
 
+// Zoom: k (zoom, 1..16) multiplies every screen offset from the zoom centre
+// (zoom_col, zoom_row), the aircraft's reference point as projected at
+// k = 1, clamped into the screen. At k = 1 every picture is drawn as without
+// zoom. With autozoom on, the camera picks k each frame from the model's
+// size on screen.
+extern double zoom;
+extern int autozoom;
+extern int zoom_col, zoom_row;
+constexpr double ZOOM_MAX = 16.0;
+// The pilot's view beside the picture: h flips whether the host shows the
+// status strip; p pauses the flight; each restart by key counts.
+extern int strip_flip;
+extern int paused;
+extern int restart_count;
+
+// A screen position at k = 1 (real-valued) placed under the zoom: the
+// centre plus k times the offset from it, truncated toward zero.
+int zoom_place(double at_k1, int centre);
+
 // The aircraft model store (filled by the model loader).
 extern POLY polys[MAX_POLYS];
 extern POINT points[MAX_POINTS];

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window shows exactly the picture that a headless run with the same
 # data ends with: a window under Xvfb is captured from the X server and
-# compared pixel by pixel with the headless screenshot.
+# compared pixel by pixel with the headless screenshot (taken with --strip:
+# the window shows the status strip under every picture).
 # Usage: window_xvfb.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
 kex=$1
@@ -48,7 +49,7 @@ if [ $status != 3 ]; then
     exit 1
 fi
 
-"$kex" --headless --data "$src/data" --screenshot "$work/headless.png" >/dev/null
+"$kex" --headless --strip --data "$src/data" --screenshot "$work/headless.png" >/dev/null
 
 python3 - "$work/window.xwd" "$work/headless.png" <<'PY'
 import struct, sys, zlib

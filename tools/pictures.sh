@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 kex=${1:-build/normal/kex}
 out=docs/pictures
 mkdir -p "$out"
-shot() {  # NAME SCRIPT [PROGRAM OPTIONS]
+shot() {  # NAME SCRIPT [OPTIONS]
     "$kex" --headless --data data --keys "$2" --screenshot "$out/$1.png" ${3:-} >/dev/null
 }
 # The intro screen waiting for a choice; the first key of the others chooses
@@ -74,6 +74,12 @@ if [ -x build/normal/tests/kex_window_tests ]; then
     KEX_STICKS_PICTURE="$PWD/$out/sticks.png" build/normal/tests/kex_window_tests \
         --gtest_filter='Sticks.EachBar*' >/dev/null
 fi
+# Flying away from the pilot in a slight right bank, with the status strip:
+# the same moment at zoom 1 and under autozoom; and the strip telling of a
+# crash during the crash's pause.
+shot zoom-k1 "1 9 +200 Down*6 +200 Up*6 +200 Right*8 +30" --strip
+shot zoom-auto "1 9 +200 Down*6 +200 Up*6 +200 Right*8 +30" "--strip --autozoom"
+shot strip-crash "1 9 +220 Down*3 +60 Up*12 +150" --strip
 # The web page in flight, when tools/web.sh has built it and a browser is
 # there.
 if [ -e build/web/kex.wasm ] && command -v chromium-headless-shell >/dev/null; then

@@ -2,7 +2,8 @@
 # a scratch directory $work, removed at exit after kex (kexpid, if set) and
 # then the X server are stopped, in that order, so kex never outlives its
 # display. start_xvfb starts an X server on a free display and sets DISPLAY
-# and xvfb (its pid); it returns 1 if the server does not come up.
+# and xvfb (its pid); it returns 1 if the server does not come up. The
+# screen is XVFB_SCREEN (default 1024x768x24).
 xvfb=""
 kexpid=""
 work=$(mktemp -d)
@@ -12,7 +13,7 @@ export XDG_CONFIG_HOME="$work/config"
 
 start_xvfb() {
     # Xvfb picks a free display number itself and tells it on fd 3.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break

@@ -75,7 +75,8 @@ void hline3(int x, int y, int bits) {
     bits = bits + i - 8;
     vmem_read(offset);
     vmem_write(offset++, (unsigned char)mask);
-    for (int n = bits >> 3; n > 0; n--) vmem_write(offset++, 0xFF);
+    vmem_fill(offset, (unsigned)(bits >> 3), 0xFF);
+    offset += (unsigned)(bits >> 3);
     vmem_read(offset);
     vmem_write(offset, (unsigned char)hline_fixmask[bits & 7]);
 }
@@ -99,11 +100,9 @@ void copyline(int x, int y, int bits, int source_row) {
     vmem_read(band);
     vmem_write(band++, 0xFF);
     vmem_write(screen++, (unsigned char)~mask);
-    for (int n = bits >> 3; n > 0; n--) {
-        vmem_read(band);
-        vmem_write(band++, 0xFF);
-        vmem_write(screen++, 0);
-    }
+    vmem_copy_clear(band, screen, (unsigned)(bits >> 3));
+    band += (unsigned)(bits >> 3);
+    screen += (unsigned)(bits >> 3);
     // A run that ends on a byte boundary is complete: the byte after it
     // (for column 639 the next row's first byte, whose band pixels are not
     // yet copied) stays untouched.

@@ -101,6 +101,8 @@ Reference* Reference::now = nullptr;
 class AircraftOracle : public test_pc::ScratchDir {
 protected:
     void TearDown() override {
+        zoom = 1.0;
+        autozoom = 0;
         free_front();
         chase_mode = 0;
         ScratchDir::TearDown();
@@ -129,7 +131,9 @@ std::string random_model(std::mt19937& rng) {
     return s;
 }
 
-void check_frames(std::mt19937& rng, int frames) {
+// With `zoomed`, each frame is drawn under zoom: a fixed k of the z steps
+// or any k up to 16, or autozoom, switched on and off as the flight goes.
+void check_frames(std::mt19937& rng, int frames, bool zoomed = false) {
     static uint8_t scenery[2][VGA_PLANE_SIZE];
     for (int p = 2; p < 4; p++)
         for (auto& b : vga.plane[p]) b = (uint8_t)rng();
@@ -158,6 +162,11 @@ void check_frames(std::mt19937& rng, int frames) {
         } else {
             view_position = POINT{0, 0, 0, 0, 0, 0};
         }
+        if (zoomed) {
+            if (f % 6 == 0) autozoom ^= 1;
+            const double steps[] = {1.0, 1.5, 2.0, 3.0, 4.0};
+            if (!autozoom) zoom = f % 5 == 2 ? 1.0 + 15.0 * unit(rng) : steps[rng() % 5];
+        }
         findpix();
         findbackline();
         if (f % 4 == 1) row_offset = 339 + (int)(rng() % 142);  // the band anywhere
@@ -169,7 +178,8 @@ void check_frames(std::mt19937& rng, int frames) {
         for (int y = 0; y < 480; y++)
             for (int x = 0; x < 640; x++)
                 ASSERT_EQ(front_test::aircraft(x, y), want.px[640 * y + x])
-                    << "frame " << f << " pixel " << x << "," << y << " row_offset " << row_offset;
+                    << "frame " << f << " pixel " << x << "," << y << " row_offset " << row_offset << " zoom "
+                    << zoom;
         ASSERT_TRUE(front_test::band_is_clean()) << "frame " << f;
         ASSERT_TRUE(front_test::spans_between_frames()) << "frame " << f;
         ASSERT_EQ(memcmp(scenery[0], vga.plane[2], VGA_PLANE_SIZE), 0) << "frame " << f;
@@ -196,6 +206,27 @@ TEST_F(AircraftOracle, RandomModelsOfEveryColourAgreeToo) {
         ASSERT_EQ(init_front(name, 200, 200), 0) << model;
         check_frames(rng, 25);
         free_front();
+    }
+}
+
+// Under zoom the same holds: the model projected at the zoomed scale, a
+// band placed over its zoomed rows, an aircraft larger than the screen or
+// the band clipped to them.
+TEST_F(AircraftOracle, ZoomedFramesWithAutozoomSwitchingAgreeToo) {
+    front_test::start_flight();
+    char name[] = "bipe.dat";
+    std::string model = std::string(KEX_SOURCE_DIR) + "/tests/baseline/data/bipe.dat";
+    std::filesystem::copy_file(model, name);
+    ASSERT_EQ(init_front(name, 200, 200), 0);
+    std::mt19937 rng(15);
+    check_frames(rng, 150, true);
+    for (int m = 0; m < 3; m++) {
+        free_front();
+        front_test::start_flight();
+        write_file("r.dat", random_model(rng));
+        char random_name[] = "r.dat";
+        ASSERT_EQ(init_front(random_name, 200, 200), 0) << m;
+        check_frames(rng, 25, true);
     }
 }
 

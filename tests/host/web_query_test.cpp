@@ -30,6 +30,8 @@ TEST(WebQuery, ParametersBecomeTheirOptions) {
         {"zoom=2&joystick=1&joystick-axes=0,1,-3,2", {"--scale=2", "--joystick=1", "--joystick-axes=0,1,-3,2"}},
         {"radio=sim&radio-frame=20&radio-invert", {"--radio=sim", "--radio-frame=20", "--radio-invert"}},
         {"no-vsync=1&&", {"--no-vsync"}},
+        // The model's zoom is model-zoom: zoom is the page's scale.
+        {"model-zoom=2.5&autozoom&strip=1", {"--zoom=2.5", "--autozoom", "--strip"}},
         {"record=flight.keys&log=run_1.csv",
          {"--record=/downloads/flight.keys", "--log=/downloads/run_1.csv"}},
         // A value stays one value: an option inside it is script text.

@@ -188,6 +188,27 @@ TEST_F(SyncTransmitter, WithoutAGapInTenPeriodsNothingChangesAndNoRetraceIsAwait
     EXPECT_EQ(ajoy, 50);
 }
 
+// The pause stops the failsafe's clock: a frame that fails just after a
+// pause of seconds (nothing was measured, by design) keeps the sticks; the
+// half second counts from the resume, and then the failsafe acts as ever.
+TEST_F(SyncTransmitter, APauseStopsTheFailsafesClock) {
+    line.periods({300, 150, 50, 130, 80});
+    line.add(0, 1);   // then no pulses
+    input::sync();
+    ASSERT_EQ(ajoy, 50);
+    pc_ns += 3000000000ull;   // paused three seconds: nothing sampled
+    EXPECT_EQ(input::signal_lost_now(), 1) << "without the resume, half a second has passed";
+    input::radio_resume();
+    EXPECT_EQ(input::signal_lost_now(), 0);
+    uint64_t resumed = pc_ns;
+    input::sync();
+    EXPECT_EQ(radio_lost, 0);
+    EXPECT_EQ(ajoy, 50);
+    while (pc_ns - resumed < input::RADIO_FAILSAFE_NS + 100000000) input::sync();
+    EXPECT_EQ(radio_lost, 1);
+    EXPECT_EQ(input::signal_lost_now(), 1);
+}
+
 TEST_F(SyncTransmitter, ASignalThatStopsNeverHangsAndAfterHalfASecondTheFailsafeActs) {
     for (int stuck_level : {0, 1}) {   // no pulses, or the line held active
         SetUp();

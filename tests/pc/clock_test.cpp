@@ -3,6 +3,7 @@
 // deadline, the game port's one-shots and the (empty) parallel ports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/boot.h"
@@ -95,6 +96,31 @@ TEST_F(Clock, RetraceBitIsSetForItsFirstMicroseconds) {
     }
 }
 
+// The 64-bit conversions agree with the exact 128-bit formulas everywhere,
+// around every retrace start and at random times up to centuries.
+TEST_F(Clock, RetraceConversionsMatchTheExactFormula) {
+    auto index128 = [](uint64_t ns) {
+        return (uint64_t)(((unsigned __int128)ns * 60 + 59) / 1000000000);
+    };
+    auto start128 = [](uint64_t k) { return (uint64_t)((unsigned __int128)k * 1000000000 / 60); };
+    auto in_retrace = [&](uint64_t ns) { return ns - start128(index128(ns)) < RETRACE_NS; };
+    std::vector<uint64_t> times;
+    for (uint64_t k = 0; k < 200; k++)
+        for (int64_t d : {-2001, -1, 0, 1, 1999, 2000, 2001})
+            if ((int64_t)start128(k) + d >= 0) times.push_back(start128(k) + d);
+    uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 100000; i++) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        times.push_back(x >> (i % 8 * 4));
+    }
+    for (uint64_t ns : times) {
+        ASSERT_EQ(pc_retrace_index(ns), index128(ns)) << ns;
+        ASSERT_EQ(pc_retrace_start(ns >> 24), start128(ns >> 24)) << ns;   // indices to 2^40
+        pc_ns = ns;
+        ASSERT_EQ(pc_in_retrace(), (int)in_retrace(ns)) << ns;
+    }
+}
+
 TEST_F(Clock, RetraceWaitSkipsAheadExactlyToTheNextStart) {
     for (uint64_t from : {pc_retrace_start(7) + 5000, pc_retrace_start(8) - 3500,
                           pc_retrace_start(3000) + 12345678}) {
@@ -140,16 +166,19 @@ TEST_F(Clock, SkipAheadDeliversScriptKeysOnTheWay) {
     EXPECT_EQ(key_pending(), 1);
 }
 
-TEST_F(Clock, DelaySpendsItsTimeAndPacesAWindowEveryMillisecond) {
+TEST_F(Clock, DelaySpendsItsTimeAndPacesAWindowEveryMillisecondAndAtEachRetrace) {
     pc_host = &test_pc::host;
     pc_ns = 5000000;
     pc_due_ns = 0;
-    delay(20);
-    EXPECT_EQ(pc_ns, 25000000u);
-    ASSERT_GE(idle_calls.size(), 20u);
-    ASSERT_LE(idle_calls.size(), 21u);
-    for (size_t i = 1; i < idle_calls.size(); i++) EXPECT_EQ(idle_calls[i] - idle_calls[i - 1], 1000000u);
-    EXPECT_EQ(idle_calls.back(), 25000000u);
+    delay(40);
+    EXPECT_EQ(pc_ns, 45000000u);
+    ASSERT_GE(idle_calls.size(), 40u);
+    ASSERT_LE(idle_calls.size(), 43u);
+    for (size_t i = 1; i < idle_calls.size(); i++) EXPECT_LE(idle_calls[i] - idle_calls[i - 1], 1000000u);
+    // The window is offered the start of each retrace, exactly.
+    for (uint64_t k : {1, 2})
+        EXPECT_EQ(std::count(idle_calls.begin(), idle_calls.end(), pc_retrace_start(k)), 1) << k;
+    EXPECT_GT(idle_calls.back(), 44000000u);
 }
 
 TEST_F(Clock, HeadlessNeverPaces) {

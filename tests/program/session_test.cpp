@@ -180,6 +180,123 @@ TEST_F(Session, TheSameSessionTwiceGivesIdenticalTelemetry) {
     EXPECT_EQ(first.out, second.out);
 }
 
+// p pauses and p resumes: the same flight with a pause in it writes the
+// same rows but for the retrace (keys typed during the pause act after it,
+// sticks moved and moved back meanwhile are never read, and the
+// transmitter's failsafe does not count the pause), and the report's flying
+// time leaves the pause out.
+TEST_F(Session, APauseHoldsTheFlightAndResumesItUnchanged) {
+    struct CASE {
+        const char* what;
+        const char* plain;
+        const char* paused;
+        const char* options;
+    } cases[] = {
+        {"keyboard", "1 9 +220 Down*3 +60 5 Up +60 q Esc", "1 9 +220 Down*3 +60 p +150 5 Up p +60 q Esc", ""},
+        // The sticks are moved during the pause and moved back as p
+        // resumes: a stick read during the pause would steer the first step.
+        {"joystick", "1 9 +220 joy:ax=0.2 +60 joy:ax=0 +60 q Esc",
+         "1 9 +220 joy:ax=0.2 +30 p +5 joy:ax=0.9 +150 joy:ax=0.2 p +30 joy:ax=0 +60 q Esc", ""},
+        {"transmitter", "1 tx:3=0.6 +220 tx:2=-0.1 +60 tx:2=0 +60 q Esc",
+         "1 tx:3=0.6 +220 tx:2=-0.1 +30 p +5 tx:1=0.8 tx:2=0.5 +150 tx:1=0 tx:2=-0.1 p +30 tx:2=0 +60 q Esc",
+         "--radio sim"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult plain = run(own_data(), c.plain, c.options);
+        Telemetry a = telemetry();
+        RunResult paused = run(own_data(), c.paused, c.options);
+        Telemetry b = telemetry();
+        ASSERT_EQ(plain.status, 0) << plain.out;
+        ASSERT_EQ(paused.status, 0) << paused.out;
+        EXPECT_EQ(paused.out.find("lost"), std::string::npos) << paused.out;
+        ASSERT_GT(a.rows.size(), 150u);
+        EXPECT_NEAR((double)b.rows.size(), (double)a.rows.size(), 1.0);
+        size_t retrace = a.column.at("retrace"), gap_at = 0;
+        double gap = 0;
+        for (size_t r = 0; r < std::min(a.rows.size(), b.rows.size()); r++) {
+            for (size_t k = 0; k < a.header.size(); k++)
+                if (k != retrace) ASSERT_EQ(a.rows[r][k], b.rows[r][k]) << "row " << r << " " << a.header[k];
+            if (r > 0 && b.rows[r][retrace] - b.rows[r - 1][retrace] > gap)
+                gap = b.rows[r][retrace] - b.rows[r - 1][retrace], gap_at = r;
+        }
+        EXPECT_GE(gap, 150) << "the pause, at row " << gap_at;
+        if (a.rows.size() == b.rows.size()) {
+            size_t at = plain.out.find("This flight");
+            ASSERT_NE(at, std::string::npos) << plain.out;
+            EXPECT_EQ(plain.out.substr(at), paused.out.substr(paused.out.find("This flight")));
+        }
+    }
+    // ESC or q during the pause ends the flight as ever.
+    for (const char* quit : {"q", "Esc"}) {
+        RunResult r = run(own_data(), std::string("1 9 +120 p +30 3 ") + quit + " +60 Esc");
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(count(r.out, "Thank you for flying Kestrix."), 1u) << r.out;
+        Telemetry t = telemetry();
+        ASSERT_FALSE(t.rows.empty());
+        EXPECT_LT(t.rows.back()[t.column.at("retrace")] - t.rows.front()[t.column.at("retrace")], 140);
+    }
+}
+
+// The report's summary: flying time, landings, crashes with their reasons,
+// greatest height and distance and top speed, for the flight and the
+// session.
+TEST_F(Session, TheReportSumsUpTheFlightAndTheSession) {
+    const std::string landing = "1 5 +150 Down*4 +120 Up*2 +60 Right*15 +300 Left*15 +60 1 +60 Up*2 +900 q";
+    const std::string crash = "1 9 +100 Down*5 +60 Up*25 +700 q";
+    RunResult r = run(own_data(), landing + " +400 " + crash + " Esc");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Telemetry t = telemetry();
+    struct LINE {
+        int minutes;
+        double seconds;
+        int landings, crashes;
+        double height, distance, speed;
+    };
+    auto line = [&](size_t from, const char* name, LINE* l) {
+        size_t at = r.out.find(name, from);
+        if (at == std::string::npos) return std::string::npos;
+        int n = sscanf(r.out.c_str() + at + strlen(name), " %d:%lf %d %d %lf %lf %lf", &l->minutes, &l->seconds,
+                       &l->landings, &l->crashes, &l->height, &l->distance, &l->speed);
+        return n == 7 ? at : std::string::npos;
+    };
+    LINE first, first_session, second, session;
+    size_t a = line(0, "This flight", &first);
+    ASSERT_NE(a, std::string::npos) << r.out;
+    ASSERT_NE(line(a, "Session", &first_session), std::string::npos);
+    size_t b = line(a + 1, "This flight", &second);
+    ASSERT_NE(b, std::string::npos) << r.out;
+    ASSERT_NE(line(b, "Session", &session), std::string::npos);
+    EXPECT_EQ(first.landings, 1);
+    EXPECT_EQ(first.crashes, 0);
+    EXPECT_EQ(second.landings, 0);
+    EXPECT_EQ(second.crashes, 1);
+    EXPECT_EQ(session.landings, 1);
+    EXPECT_EQ(session.crashes, 1);
+    EXPECT_EQ(first_session.landings, 1);
+    // The flying time is the flight's frames (a sixtieth of a second each,
+    // the crash's pause aside); the session's adds the flights up.
+    double flight1 = 0, top_height = -1e9, top_speed = 0;
+    for (size_t k = 0; k < t.rows.size() && t.at(k, "flight") == 1; k++) {
+        flight1 = k + 1;
+        top_height = std::max(top_height, t.at(k, "position_z") + 10);
+        top_speed = std::max(top_speed, fabs(t.at(k, "speed")));
+    }
+    EXPECT_NEAR(first.minutes * 60 + first.seconds, flight1 / 60.0, 0.2);
+    EXPECT_NEAR(first.height, top_height, 0.1);
+    EXPECT_NEAR(first.speed, top_speed, 0.01);
+    EXPECT_NEAR(session.minutes * 60 + session.seconds,
+                first.minutes * 60 + first.seconds + second.minutes * 60 + second.seconds, 0.15);
+    EXPECT_GE(session.height, std::max(first.height, second.height) - 0.05);
+    EXPECT_GE(session.distance, std::max(first.distance, second.distance) - 0.05);
+    size_t reasons = r.out.find("Crashes this flight: ", b);
+    ASSERT_NE(reasons, std::string::npos) << r.out;
+    std::string why = r.out.substr(reasons, r.out.find('\n', reasons) - reasons);
+    EXPECT_NE(why.find("; in the session: "), std::string::npos) << why;
+    EXPECT_TRUE(why.find("too fast") != std::string::npos || why.find("tilted") != std::string::npos) << why;
+    EXPECT_NE(r.out.find("Crashes this flight: none", a), std::string::npos);
+}
+
 TEST_F(Session, ACrashPausesAndRestartsTheFlightWhichGoesOn) {
     RunResult r = run(own_data(), "1 9 +100 Down*5 +60 Up*25 +700 q Esc");
     EXPECT_EQ(r.status, 0) << r.out;

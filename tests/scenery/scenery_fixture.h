@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "pc/vga.h"
 #include "scenery/back.h"
@@ -45,6 +48,33 @@ inline int first_difference(const SCANLINE& r, int pixel, int y) {
     for (int c = 0; c < 640; c++)
         if (scenery_at(c, y) != want[c]) return c;
     return -1;
+}
+
+// The scenery layer of the whole screen, row by row.
+inline std::vector<int> scenery_screen(void) {
+    std::vector<int> s(640 * 480);
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) s[640 * y + x] = scenery_at(x, y);
+    return s;
+}
+
+// The first pixel of `zoomed` whose colour none of the k = 1 pixels within
+// `near` of its pre-image shows, as "x,y"; "" when there is none. (The k = 1
+// picture truncates each edge to whole pixels, and its runway outline may
+// leave out an edge's first row, or a row along its far edge where the
+// outline meets that row once.)
+inline std::string unlike_magnified(const std::vector<int>& zoomed, const std::vector<int>& at_k1, double k, int cx,
+                                    int cy, int near = 2) {
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+            int x1 = (int)floor(cx + (x - cx) / k), y1 = (int)floor(cy + (y - cy) / k);
+            bool seen = false;
+            for (int j = std::max(0, y1 - near); j <= std::min(479, y1 + near) && !seen; j++)
+                for (int i = std::max(0, x1 - near); i <= std::min(639, x1 + near) && !seen; i++)
+                    seen = at_k1[640 * j + i] == zoomed[640 * y + x];
+            if (!seen) return std::to_string(x) + "," + std::to_string(y);
+        }
+    return "";
 }
 
 inline void set_identity_view(void) {

@@ -214,9 +214,9 @@ def cut(tokens, stop):
     return " ".join(kept)
 
 
-def headless(kex, data, script, work, name, log=False):
+def headless(kex, data, script, work, name, log=False, extra=()):
     shot = os.path.join(work, name + ".png")
-    args = [kex, "--headless", "--data", data, "--keys", script, "--screenshot", shot]
+    args = [kex, "--headless", "--data", data, "--keys", script, "--screenshot", shot, *extra]
     if log:
         args += ["--log", os.path.join(work, name + ".csv")]
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL, timeout=120)
@@ -275,8 +275,10 @@ def canvas_equals(browser, png_path):
     return wrong == 0, f"{wrong} of {w * h} pixels differ" if wrong else f"{w}x{h} equal"
 
 
-def run_stops(browser, base, tokens, stops, refs, checks, label, log_name, hook, on_stop=None, record=None):
+def run_stops(browser, base, tokens, stops, refs, checks, label, log_name, hook, on_stop=None, record=None,
+              extra=None):
     params = {"test": 1, "keys": " ".join(tokens), "stops": ",".join(map(str, stops)), "log": log_name}
+    params.update(extra or {})
     if record:
         params["record"] = record
     query = urllib.parse.urlencode(params)
@@ -407,6 +409,15 @@ def main():
             checks.check(why is None and rows > 2800,
                          f"long flight telemetry: {rows} rows, {differing} differ in their last bits, largest "
                          f"relative difference {largest:.3g}" + (f": {why}" if why else ""))
+            # The model's zoom, autozoom and the status strip: the page's
+            # model-zoom, autozoom and strip are the options of those names.
+            zoomed = "+150 1 9 +220 Down*3 +60 z +30".split()
+            zoom_stops = [400, 460]
+            zoom_options = ["--zoom", "2", "--autozoom", "--strip"]
+            zoom_refs = [headless(kex, data, cut(zoomed, s), work, f"zoom{k}", extra=zoom_options)
+                         for k, s in enumerate(zoom_stops)]
+            run_stops(browser, base, zoomed, zoom_stops, zoom_refs, checks, "zoom and strip", "zoom.csv",
+                      NO_PAD_HOOK, extra={"model-zoom": "2", "autozoom": "1", "strip": "1"})
 
             # The gamepad: centred at the start (the flight calibrates it),
             # then pushed right at retrace 320; the same as the script's stick.

@@ -1,0 +1,37 @@
+// The window's picture without SDL: where the picture area goes in a window
+// of a given size (the largest whole scale that fits, centred, letterboxed),
+// the rows that changed since the last present, and the expansion of rows
+// to the scale in our own code.
+#pragma once
+#include <cstdint>
+
+// The picture area: the emulated screen as vga_render gives it (640 x 480
+// in graphics, 640 x 400 in text), with room for rows composed below it.
+enum { AREA_MAX_W = 640, AREA_MAX_H = 480 + 120 };
+
+struct LAYOUT {
+    int window_w, window_h;   // the surface laid out
+    int area_w, area_h;       // the picture area
+    int scale;                // whole factor, at least 1
+    int x, y;                 // top left of the scaled picture (0 when it does not fit)
+    int shown_w, shown_h;     // window pixels the picture covers (clipped to the window)
+};
+
+LAYOUT present_layout(int window_w, int window_h, int area_w, int area_h);
+
+// The margins around the picture as up to four rectangles (x, y, w, h);
+// returns how many are not empty.
+int present_margins(const LAYOUT& l, int rects[4][4]);
+
+// Marks in changed[row] (1 or 0) the rows where a and b (stride
+// AREA_MAX_W, w pixels wide, h rows) differ; returns how many do.
+int present_changed_rows(const uint32_t* a, const uint32_t* b, int w, int h, uint8_t* changed);
+
+// Expands the area rows marked in changed (stride AREA_MAX_W; null: every
+// row) into the window's pixels at the layout's place and scale, clipped to
+// the window. pitch: the window's bytes per row.
+void present_expand(const LAYOUT& l, const uint32_t* area, const uint8_t* changed, uint8_t* window, int pitch);
+
+// The window rectangles (x, y, w, h) that cover the marked rows, runs of
+// rows closer than `gap` joined, at most `max` of them; returns how many.
+int present_row_rects(const LAYOUT& l, const uint8_t* changed, int gap, int rects[][4], int max);

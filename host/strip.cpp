@@ -1,0 +1,90 @@
+// The status strip: two lines of 8 x 8 text on a dark bar, drawn from the
+// status record the program hands over each frame.
+#include "host/strip.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "host/png.h"
+#include "pc/font.h"
+#include "pc/host.h"
+
+namespace {
+
+const uint32_t BAR = 0x181c24, TEXT = 0xd8d8d8, EVENT = 0xffd860, PAUSED = 0xff6050;
+const int LINE_TOP[STRIP_LINES] = {3, 13, 23}, LEFT = 4;
+
+const char* device_name(const PC_STATUS& s) {
+    if (s.device == 2) return s.signal_lost ? "Transmitter: signal lost" : "Transmitter";
+    return s.device == 1 ? "Joystick" : "Keyboard";
+}
+
+// Text from column `left` of the strip's row `top`; what passes the right
+// edge is left out.
+void draw_text(uint32_t* out, int width, int top, int left, const char* text, uint32_t colour) {
+    for (int x0 = left; *text && x0 + 8 <= width; text++, x0 += 8) {
+        const uint8_t* glyph = font8x8_glyph((unsigned char)*text);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++)
+                if (glyph[y] & (0x80 >> x)) out[(top + y) * width + x0 + x] = colour;
+    }
+}
+
+// A value for the strip: a number that is not finite, or too large for its
+// place, shows as "-".
+void number(char* out, size_t size, const char* format, double v) {
+    if (std::isfinite(v) && fabs(v) < 1e7)
+        snprintf(out, size, format, v);
+    else
+        snprintf(out, size, "-");
+}
+
+}  // namespace
+
+void strip_lines(char lines[STRIP_LINES][STRIP_LINE]) {
+    const PC_STATUS& s = pc_status;
+    char throttle[16], speed[16], height[16], distance[16], zoom[16];
+    double step = std::isfinite(s.throttle) ? s.throttle : 0.0;
+    number(throttle, sizeof throttle, fabs(step - std::round(step)) < 0.05 ? "%.0f" : "%.1f", step);
+    number(speed, sizeof speed, "%.2f", s.speed);
+    number(height, sizeof height, "%.1f", s.height);
+    number(distance, sizeof distance, "%.1f", s.distance);
+    number(zoom, sizeof zoom, "%.1f", s.zoom);
+    snprintf(lines[0], STRIP_LINE, "Throttle %s  Speed %s  Height %s  Distance %s", throttle, speed, height,
+             distance);
+    snprintf(lines[1], STRIP_LINE, "%s  Zoom %s%s%s", device_name(s), s.autozoom ? "auto " : "", zoom,
+             s.paused ? "  PAUSED" : "");
+    snprintf(lines[2], STRIP_LINE, "%s", s.event);
+}
+
+int strip_rows(int wanted) { return (wanted != 0) != (pc_status.strip_flip != 0) ? STRIP_ROWS : 0; }
+
+void strip_render(uint32_t* out, int width) {
+    for (int i = 0; i < STRIP_ROWS * width; i++) out[i] = BAR;
+    if (!pc_status.in_flight) return;
+    char lines[STRIP_LINES][STRIP_LINE];
+    strip_lines(lines);
+    draw_text(out, width, LINE_TOP[0], LEFT, lines[0], TEXT);
+    draw_text(out, width, LINE_TOP[1], LEFT, lines[1], TEXT);
+    if (pc_status.paused) {   // the word in its own colour, where the line ends
+        size_t n = strlen(lines[1]) - strlen("PAUSED");
+        draw_text(out, width, LINE_TOP[1], LEFT + 8 * (int)n, "PAUSED", PAUSED);
+    }
+    draw_text(out, width, LINE_TOP[2], LEFT, lines[2], EVENT);
+}
+
+void picture_render(uint32_t* out, int* w, int* h, int wanted) {
+    vga_render(out, w, h);
+    int rows = strip_rows(wanted);
+    if (rows == 0) return;
+    strip_render(out + (size_t)*w * *h, *w);
+    *h += rows;
+}
+
+int picture_write_png(const char* path, int wanted) {
+    static uint32_t picture[(int)SCREEN_W * PICTURE_H_MAX];
+    int w, h;
+    picture_render(picture, &w, &h, wanted);
+    return png_write_rgb(path, picture, w, h);
+}

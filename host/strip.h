@@ -1,0 +1,33 @@
+// The status strip under the picture: what the program's status record
+// (pc_status) says, drawn by the host in the PC's 8 x 8 font, and the
+// picture area that the hosts show and save, the emulated screen with the
+// strip below it.
+#pragma once
+#include <cstdint>
+
+#include "pc/vga.h"
+
+constexpr int STRIP_LINES = 3, STRIP_ROWS = 34, PICTURE_H_MAX = (int)SCREEN_H + STRIP_ROWS, STRIP_LINE = 128;
+
+// The strip's three text lines as drawn (tests read them): throttle step,
+// speed, height and distance; the input device and zoom (and PAUSED while
+// paused); the last event. What passes the right edge is not drawn.
+void strip_lines(char lines[STRIP_LINES][STRIP_LINE]);
+
+// Rows the strip takes under the picture: STRIP_ROWS when `wanted` (the
+// host's choice: the window always, a screenshot with --strip), flipped by
+// the pilot's h; else 0. The rows stay under every screen, so the picture
+// area keeps its size from the intro to the flight.
+int strip_rows(int wanted);
+
+// Draws the strip, STRIP_ROWS rows of `width` pixels (0xRRGGBB), into out:
+// outside a flight an empty bar.
+void strip_render(uint32_t* out, int width);
+
+// The picture area into out (SCREEN_W x PICTURE_H_MAX pixels): the
+// emulated screen (graphics 640 x 480, text 640 x 400) and under it the
+// strip when strip_rows gives it rows. Sets *w and *h.
+void picture_render(uint32_t* out, int* w, int* h, int wanted);
+
+// The picture area as a PNG file; 0 on success.
+int picture_write_png(const char* path, int wanted);
