@@ -103,12 +103,16 @@ int wav_read(const char* path, WAV_SAMPLES* result, char* why, size_t size) {
     std::string data;
     char buffer[65536];
     size_t n;
-    const size_t limit = 256u << 20;
+    const size_t limit = 64u << 20;   // some minutes of any usual format
     while ((n = fread(buffer, 1, sizeof buffer, f)) > 0 && data.size() <= limit) data.append(buffer, n);
     fclose(f);
     const unsigned char* p = (const unsigned char*)data.data();
     size_t length = data.size();
-    if (length > limit || length < 12 || memcmp(p, "RIFF", 4) != 0 || memcmp(p + 8, "WAVE", 4) != 0) {
+    if (length > limit) {
+        snprintf(why, size, "%s is larger than %zu MB", path, limit >> 20);
+        return -1;
+    }
+    if (length < 12 || memcmp(p, "RIFF", 4) != 0 || memcmp(p + 8, "WAVE", 4) != 0) {
         snprintf(why, size, "%s is not a WAV file", path);
         return -1;
     }

@@ -11,7 +11,9 @@
 #include "input/keys.h"
 #include "pc/host.h"
 #ifdef KEX_WINDOW
+#include "host/audio_sdl.h"
 #include "host/host_window.h"
+#include "host/radio.h"
 #endif
 #ifdef KEX_WEB
 #include "host/host_web.h"
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
     host_web_arguments(&argc, &argv);   // the page's URL query
     pc_boot(&argc, argv, host_web_open);
 #elif defined(KEX_WINDOW)
+    radio_audio_attach = radio_audio_capture_attach;
     pc_boot(&argc, argv, host_window_open);
 #else
     pc_boot(&argc, argv, nullptr);

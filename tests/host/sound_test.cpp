@@ -3,8 +3,10 @@
 // sounding it leaves the flight as it was; the file is written safely.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "host/wav.h"
@@ -131,10 +133,27 @@ TEST_F(Sound, AFailedFileDestroysNothing) {
 }
 
 TEST_F(Sound, BadFilesAreRefused) {
+    // A file with a format chunk (PCM format, channels, rate, bits) and a
+    // data chunk of `data` bytes that claims `claimed`.
+    auto wav = [](unsigned format, unsigned channels, uint32_t rate, unsigned bits, uint32_t claimed,
+                  size_t data) {
+        auto le = [](uint32_t v, int n) {
+            std::string b;
+            for (int k = 0; k < n; k++) b += (char)(v >> (8 * k) & 0xFF);
+            return b;
+        };
+        return std::string("RIFF") + le(36 + claimed, 4) + "WAVEfmt " + le(16, 4) + le(format, 2) +
+               le(channels, 2) + le(rate, 4) + le(rate * channels * bits / 8, 4) + le(channels * bits / 8, 2) +
+               le(bits, 2) + "data" + le(claimed, 4) + std::string(data, '\x80');
+    };
     struct { const char* name; std::string bytes; } cases[] = {
         {"empty", ""},
         {"text", "not a wav file at all"},
         {"no data", std::string("RIFF\x04\0\0\0WAVE", 12)},
+        {"24-bit", wav(1, 1, 44100, 24, 300, 300)},
+        {"a rate of 0", wav(1, 1, 0, 16, 300, 300)},
+        {"no channels", wav(1, 0, 44100, 16, 300, 300)},
+        {"compressed", wav(2, 1, 44100, 16, 300, 300)},
     };
     for (auto& c : cases) {
         std::string path = dir + "/bad.wav";
@@ -144,6 +163,12 @@ TEST_F(Sound, BadFilesAreRefused) {
         EXPECT_EQ(wav_read(path.c_str(), &w, why, sizeof why), -1) << c.name;
         EXPECT_NE(strstr(why, "bad.wav"), nullptr) << c.name << ": " << why;
     }
+    // A data chunk that claims more than the file holds gives what there is.
+    std::string path = dir + "/short.wav";
+    { std::ofstream(path, std::ios::binary) << wav(1, 2, 22050, 16, 4000000, 1001); }
+    WAV_SAMPLES w = read(path);
+    EXPECT_EQ(w.rate, 22050);
+    EXPECT_EQ(w.samples.size(), 250u);   // whole frames of two 16-bit channels
 }
 
 }  // namespace

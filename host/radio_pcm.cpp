@@ -1,0 +1,159 @@
+// The pulse train in sound samples. A Schmitt trigger between adapting
+// peak levels finds the edges; an edge's time within its sample comes from
+// how far the samples on either side of it lie between the two levels
+// (their area: a sample half way between the levels is half high). The
+// level shown is the detector's, inverted while the low level holds the
+// line longer than the high one: a PPM line spends most of its time in
+// the channel periods and the frame gap, which the radio interface shows
+// as high, whichever way round the sound card has it.
+#include "host/radio_pcm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "host/radio.h"
+#include "host/wav.h"
+#include "pc/lpt.h"
+
+namespace {
+
+struct EDGE {
+    double at;     // sample position (0 = the start of sample 0)
+    int level;     // the line after it, polarity applied
+};
+
+int rate = 44100;
+double t0 = 0;               // emulated time of sample 0, ns
+std::vector<EDGE> edges;
+size_t cursor = 0;           // the edge last looked up
+uint64_t pushed = 0;         // samples so far
+int first_level = 1;         // the line before the first edge
+
+// The detector.
+float top = 0, bottom = 0;   // peak levels
+float previous = 0;
+int state = 0;
+int started = 0;
+double high_share = 0.5;     // the share of time the detector is high, smoothed
+double last_edge = 0;
+const float MIN_SWING = 0.02f;        // below this there is no signal
+const double SHARE_SECONDS = 0.1;
+
+float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+void detect(float x) {
+    if (!started) {
+        top = bottom = previous = x;
+        started = 1;
+    }
+    // The peaks follow the signal at once outwards and relax inwards over
+    // about two seconds, so a level that drifts (an AC-coupled input) is
+    // followed.
+    float relax = (top - bottom) * (0.5f / (float)rate);
+    top = x > top ? x : top - relax;
+    bottom = x < bottom ? x : bottom + relax;
+    float swing = top - bottom;
+    uint64_t k = pushed;
+    if (swing >= MIN_SWING) {
+        float middle = (top + bottom) / 2, margin = swing / 4;
+        int flip = state ? x < middle - margin : x > middle + margin;
+        if (flip) {
+            float now = clamp01((x - bottom) / swing), before = clamp01((previous - bottom) / swing);
+            // Rising: the high area of this and the previous sample is the
+            // time after the edge; falling, the low area.
+            double at = state ? (double)k + 1 - (1 - now) - (1 - before) : (double)k + 1 - now - before;
+            if (at < last_edge) at = last_edge;
+            double length = at - last_edge;
+            if (!edges.empty()) {   // the time-weighted share, over some 0.1 s
+                double keep = std::exp(-length / (SHARE_SECONDS * rate));
+                high_share = high_share * keep + (state ? 1.0 : 0.0) * (1 - keep);
+            }
+            state ^= 1;
+            last_edge = at;
+            int inverted = high_share < 0.5;
+            if (edges.empty()) first_level = (state ^ 1) ^ inverted;
+            edges.push_back({at, state ^ inverted});
+        }
+    }
+    previous = x;
+    pushed++;
+}
+
+double position_of(uint64_t ns) { return ((double)ns - t0) * rate / 1e9; }
+
+// A long-running source keeps the edges near the reads only.
+const size_t KEEP_EDGES = 1 << 16;
+void trim(void) {
+    if (edges.size() < 2 * KEEP_EDGES || cursor < KEEP_EDGES) return;
+    first_level = edges[cursor - 1].level;
+    edges.erase(edges.begin(), edges.begin() + (long)cursor);
+    cursor = 0;
+}
+
+int wav_line(uint64_t ns) { return pcm_line_level(ns); }
+
+}  // namespace
+
+int (*radio_audio_attach)(const char* device, char* why, size_t size) = nullptr;
+
+void pcm_line_reset(int r, uint64_t t0_ns) {
+    rate = r > 0 ? r : 44100;
+    t0 = (double)t0_ns;
+    edges.clear();
+    cursor = 0;
+    pushed = 0;
+    first_level = 1;
+    started = state = 0;
+    high_share = 0.5;
+    last_edge = 0;
+}
+
+void pcm_line_push(const float* samples, size_t count) {
+    for (size_t k = 0; k < count; k++) detect(samples[k]);
+    trim();
+}
+
+int pcm_line_level(uint64_t ns) {
+    double at = position_of(ns);
+    if (edges.empty() || at < edges[0].at) return first_level;
+    // Reads move forward: step from the last edge found, else search.
+    if (cursor >= edges.size() || edges[cursor].at > at) cursor = 0;
+    if (cursor + 8 < edges.size() && edges[cursor + 8].at <= at)
+        cursor = (size_t)(std::upper_bound(edges.begin() + (long)cursor, edges.end(), at,
+                                           [](double a, const EDGE& e) { return a < e.at; }) -
+                          edges.begin()) - 1;
+    while (cursor + 1 < edges.size() && edges[cursor + 1].at <= at) cursor++;
+    return edges[cursor].level;
+}
+
+uint64_t pcm_line_covered_ns(void) {
+    double covered = t0 + (double)pushed * 1e9 / rate;
+    return covered > 0 ? (uint64_t)covered : 0;
+}
+
+void pcm_line_shift(int64_t ns) { t0 += (double)ns; }
+
+void pcm_line_forget(uint64_t ns) {
+    double at = position_of(ns);
+    // The edges from `keep` on stay.
+    size_t keep = (size_t)(std::upper_bound(edges.begin(), edges.end(), at,
+                                            [](double a, const EDGE& e) { return a < e.at; }) -
+                           edges.begin());
+    if (keep < 2) return;
+    keep--;   // the edge that sets the level at ns stays too
+    first_level = edges[keep - 1].level;
+    edges.erase(edges.begin(), edges.begin() + (long)keep);
+    cursor = 0;
+}
+
+int radio_wav_attach(const char* path, char* why, size_t size) {
+    WAV_SAMPLES w;
+    if (wav_read(path, &w, why, size) != 0) return -1;
+    pcm_line_reset(w.rate, 0);
+    pcm_line_push(w.samples.data(), w.samples.size());
+    LPT_SOURCE source{};
+    source.ack_line = wav_line;
+    lpt_attach(0, LPT_BASE_1, source);
+    return 0;
+}
