@@ -1,6 +1,6 @@
 // The pulse train in sound samples. A Schmitt trigger between adapting
 // peak levels finds the edges; an edge's time within its sample comes from
-// how far the samples on either side of it lie between the two levels
+// how far the samples at it lie between the levels before and after it
 // (their area: a sample half way between the levels is half high). The
 // level shown is the detector's, inverted while the low level holds the
 // line longer than the high one: a PPM line spends most of its time in
@@ -32,21 +32,51 @@ int first_level = 1;         // the line before the first edge
 
 // The detector.
 float top = 0, bottom = 0;   // peak levels
-float previous = 0;
+float history[3];            // the last three samples, newest last
 int state = 0;
 int started = 0;
+int pending = 0;             // the trigger flipped at the last sample
 double high_share = 0.5;     // the share of time the detector is high, smoothed
 double last_edge = 0;
 const float MIN_SWING = 0.02f;        // below this there is no signal
 const double SHARE_SECONDS = 0.1;
 
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+// The edge the trigger found at sample k - 1, now that sample k (x) shows
+// the new level: it lies in samples k - 2 or k - 1, each the mean of the
+// line over its time, so their share of the old level (sample k - 3) over
+// the new (x) is the time from the start of sample k - 2 to the edge. The
+// levels around the edge are taken there, not from the peaks, so that an
+// AC-coupled input whose levels sag between edges places its edges as well.
+void place_edge(float x, uint64_t k) {
+    float old_level = history[0], new_level = x;
+    float swing = top - bottom;
+    if (std::fabs(old_level - new_level) < swing / 2) {   // noisy or crowded: the peaks
+        old_level = state ? bottom : top;
+        new_level = state ? top : bottom;
+    }
+    double share = ((double)history[1] - new_level + (double)history[2] - new_level) / (old_level - new_level);
+    share = share < 0 ? 0 : (share > 2 ? 2 : share);
+    double at = (double)k - 2 + share;
+    if (at < last_edge) at = last_edge;
+    double length = at - last_edge;
+    if (!edges.empty()) {   // the time-weighted share of the high level, over some 0.1 s
+        double keep = std::exp(-length / (SHARE_SECONDS * rate));
+        high_share = high_share * keep + (state ? 0.0 : 1.0) * (1 - keep);
+    }
+    last_edge = at;
+    int inverted = high_share < 0.5;
+    if (edges.empty()) first_level = (state ^ 1) ^ inverted;
+    edges.push_back({at, state ^ inverted});
+}
 
 void detect(float x) {
+    uint64_t k = pushed;
     if (!started) {
-        top = bottom = previous = x;
+        top = bottom = history[0] = history[1] = history[2] = x;
         started = 1;
     }
+    if (pending) place_edge(x, k);
+    pending = 0;
     // The peaks follow the signal at once outwards and relax inwards over
     // about two seconds, so a level that drifts (an AC-coupled input) is
     // followed.
@@ -54,29 +84,14 @@ void detect(float x) {
     top = x > top ? x : top - relax;
     bottom = x < bottom ? x : bottom + relax;
     float swing = top - bottom;
-    uint64_t k = pushed;
     if (swing >= MIN_SWING) {
         float middle = (top + bottom) / 2, margin = swing / 4;
-        int flip = state ? x < middle - margin : x > middle + margin;
-        if (flip) {
-            float now = clamp01((x - bottom) / swing), before = clamp01((previous - bottom) / swing);
-            // Rising: the high area of this and the previous sample is the
-            // time after the edge; falling, the low area.
-            double at = state ? (double)k + 1 - (1 - now) - (1 - before) : (double)k + 1 - now - before;
-            if (at < last_edge) at = last_edge;
-            double length = at - last_edge;
-            if (!edges.empty()) {   // the time-weighted share, over some 0.1 s
-                double keep = std::exp(-length / (SHARE_SECONDS * rate));
-                high_share = high_share * keep + (state ? 1.0 : 0.0) * (1 - keep);
-            }
+        if (state ? x < middle - margin : x > middle + margin) {
             state ^= 1;
-            last_edge = at;
-            int inverted = high_share < 0.5;
-            if (edges.empty()) first_level = (state ^ 1) ^ inverted;
-            edges.push_back({at, state ^ inverted});
+            pending = 1;
         }
     }
-    previous = x;
+    history[0] = history[1], history[1] = history[2], history[2] = x;
     pushed++;
 }
 
@@ -104,7 +119,7 @@ void pcm_line_reset(int r, uint64_t t0_ns) {
     cursor = 0;
     pushed = 0;
     first_level = 1;
-    started = state = 0;
+    started = state = pending = 0;
     high_share = 0.5;
     last_edge = 0;
 }
@@ -128,7 +143,10 @@ int pcm_line_level(uint64_t ns) {
 }
 
 uint64_t pcm_line_covered_ns(void) {
-    double covered = t0 + (double)pushed * 1e9 / rate;
+    // An edge is placed a sample after the trigger finds it, which may be a
+    // sample after it happened: the last two samples are not yet certain.
+    double settled = pushed > 2 ? (double)(pushed - 2) : 0;
+    double covered = t0 + settled * 1e9 / rate;
     return covered > 0 ? (uint64_t)covered : 0;
 }
 

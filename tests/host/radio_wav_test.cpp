@@ -120,13 +120,25 @@ protected:
 };
 
 // The stick moves of tools/ppm/flight.txt, which made data/ppm-flight.wav.
-const char* const moves = "tx:3=0.6 @2.7 tx:2=-0.3 @3.6 tx:1=0.4 tx:2=0 @4.5 tx:4=0.5 @5.4 tx:1=-0.3 tx:4=-0.2";
+const char* const moves =
+    "tx:3=0.8 @2.385 tx:2=-0.3 @3.015 tx:2=-0.1 @3.6 tx:1=0.2 @4.095 tx:1=0 @4.41 tx:1=-0.2 @4.905 tx:1=0 tx:4=0.1 "
+    "@5.4 tx:4=0";
 
-// A copy of the recorded flight, changed sample by sample.
-std::string variant(const std::string& dir, const char* name, float gain, float offset) {
+// A copy of the recorded flight, changed sample by sample; with a time
+// constant, through a high-pass filter as an AC-coupled sound input has,
+// whose levels sag between the edges.
+std::string variant(const std::string& dir, const char* name, float gain, float offset, double tau_ms = 0) {
     WAV_SAMPLES w{};
     char why[256];
     EXPECT_EQ(wav_read(flight_wav.c_str(), &w, why, sizeof why), 0) << why;
+    if (tau_ms > 0) {
+        double a = std::exp(-1000 / (w.rate * tau_ms)), in = w.samples[0], out = 0;
+        for (float& v : w.samples) {
+            out = a * (out + v - in);
+            in = v;
+            v = (float)out;
+        }
+    }
     std::vector<int16_t> s;
     for (float v : w.samples) s.push_back((int16_t)std::lround((v * gain + offset) * 32767));
     std::string path = dir + "/" + name + ".wav";
@@ -143,6 +155,7 @@ TEST_F(RadioWav, ARecordedPulseTrainFliesAsTheSimulatedTransmitter) {
         {"as shipped", "wav:" + flight_wav},
         {"upside down", "wav:" + variant(dir, "inverted", -1, 0)},
         {"quiet, off centre", "wav:" + variant(dir, "quiet", 0.1f, 0.3f)},
+        {"AC-coupled", "wav:" + variant(dir, "coupled", 0.5f, 0, 3)},
     };
     // One loop count of throttle, at the least centre count a 1.2 ms
     // period can measure (about 1200 reads of 1 us).
@@ -169,7 +182,7 @@ TEST_F(RadioWav, ARecordedPulseTrainFliesAsTheSimulatedTransmitter) {
             right = std::fmax(right, stick), left = std::fmin(left, stick);
         }
         EXPECT_GT(top, -5) << r.name;
-        EXPECT_GT(right, 100) << r.name;
+        EXPECT_GT(right, 50) << r.name;
         EXPECT_LT(left, -50) << r.name;
         RecordProperty(std::string("worst_stick_difference_") + r.name, std::to_string(worst));
     }
