@@ -63,7 +63,7 @@ const char usage[] =
     "  --radio SOURCE      a transmitter on LPT1 (378h): sim for a simulated one,\n"
     "                      a parallel port such as /dev/parport0, audio or\n"
     "                      audio:DEVICE for a trainer cable into the sound card's\n"
-    "                      input, or wav:FILE for a pulse train recorded in a WAV\n"
+    "                      input, or wav:FILE for a pulse train recorded in a WAV file\n"
     "  --radio-channels N  simulated channels, 1..8 (default 8)\n"
     "  --radio-frame MS    simulated frame length (default 22.5)\n"
     "  --radio-separator MS\n"
