@@ -553,6 +553,10 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             fail(2, "the program reads this file from its data directory, so it cannot be written:",
                  why.c_str());
         }
+        if (!radio_wav_path.empty() && output_same_file(path, radio_wav_path.c_str())) {
+            std::string why = std::string(outputs[a].option) + " " + path;
+            fail(2, "the radio plays this file, so it cannot be written:", why.c_str());
+        }
     }
 
     if (simulated) {

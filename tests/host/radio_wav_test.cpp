@@ -194,6 +194,16 @@ TEST_F(RadioWav, ABadFileIsRefused) {
     EXPECT_NE(r.out.find("none.wav"), std::string::npos) << r.out;
     r = kex_run::run("--headless --radio wav: --keys ''");
     EXPECT_EQ(r.status, 2) << r.out;
+    // The recording is no output: it stays as it was.
+    std::string copy = dir + "/copy.wav";
+    fs::copy_file(flight_wav, copy);
+    for (const char* output : {"--wav", "--log", "--record", "--screenshot"}) {
+        r = kex_run::run("--headless --data '" + baseline + "' --radio 'wav:" + copy + "' --keys '1 @3 q Esc' " +
+                         output + " '" + copy + "'");
+        EXPECT_EQ(r.status, 2) << output << ": " << r.out;
+        EXPECT_NE(r.out.find("the radio plays this file"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(kex_run::slurp(copy), kex_run::slurp(flight_wav));
 }
 
 }  // namespace
