@@ -203,6 +203,7 @@ int parse_int(const char* text, int min, int max, int* value) {
 [[noreturn]] void no_window(const char* why) {
     record_discard();
     output_discard(&host_log);
+    sound_discard();
     fprintf(stderr, "kex: %s, e.g.\n  kex --headless --keys \"1 9 +220 q Esc\" --screenshot out.png\n",
             why);
     exit(1);

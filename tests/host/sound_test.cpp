@@ -9,6 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "host/wav.h"
 #include "tests/support/kex_run.h"
 
@@ -116,20 +119,45 @@ TEST_F(Sound, AFailedFileDestroysNothing) {
     ASSERT_EQ(fly("", "--wav '" + path + "'").status, 0);
     EXPECT_EQ(kex_run::slurp(path).substr(0, 4), "RIFF");
     // A directory of that name cannot be replaced: it stays, no temporary
-    // file remains, and the run fails.
+    // file remains, and the run does not start.
     std::string taken = dir + "/taken.wav";
     fs::create_directory(taken);
     kex_run::RUN r = fly("", "--wav '" + taken + "'");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("could not write the sound"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("cannot write the sound"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::is_directory(taken));
+    fs::remove(taken);
+    // A device is written in place and stays a device, even when writing
+    // fails; the run then fails.
+    r = fly("1 +120", "--wav /dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("could not write the sound"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
     // Where no file can be made, the run does not start.
     r = fly("", "--wav '" + dir + "/missing/x.wav'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("cannot write the sound"), std::string::npos) << r.out;
     size_t files = 0;
-    for (auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+    for (auto& e : fs::directory_iterator(dir)) files++;
     EXPECT_EQ(files, 1u);   // old.wav alone
+}
+
+TEST_F(Sound, AStreamToAFifoReadsAsItComes) {
+    // A FIFO takes the sound as a stream (no going back to the header):
+    // what arrives is a WAV file whose samples are those of a file.
+    std::string fifo = dir + "/pipe", streamed = dir + "/streamed.wav", file = dir + "/file.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string reader = "cat '" + fifo + "' > '" + streamed + "' &";
+    ASSERT_EQ(system(reader.c_str()), 0);
+    ASSERT_EQ(fly("1 9 +200 q Esc", "--wav '" + fifo + "'").status, 0);
+    ASSERT_EQ(fly("1 9 +200 q Esc", "--wav '" + file + "'").status, 0);
+    std::error_code none;   // the reader may not have made its file yet
+    for (int k = 0; k < 100 && fs::file_size(streamed, none) != fs::file_size(file); k++) usleep(20000);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    WAV_SAMPLES a = read(streamed), b = read(file);
+    EXPECT_EQ(a.rate, 44100);
+    EXPECT_GT(b.samples.size(), 44100u * 4);
+    EXPECT_EQ(a.samples, b.samples);
 }
 
 TEST_F(Sound, BadFilesAreRefused) {
