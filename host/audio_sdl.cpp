@@ -109,8 +109,8 @@ void audio_close(void) {
 //
 // A real-time source, as a parallel port is: a read of the line at emulated
 // time t waits until the capture holds the samples up to t. The capture's
-// sample 0 lies at the emulated time it was opened; the mapping is moved
-// only when the two part: the reader falls more than TRAIL_LIMIT behind the
+// sample 0 lies at the emulated time it was opened; the mapping moves only
+// when the two drift apart: the reader falls more than TRAIL_LIMIT behind the
 // capture (the program did not read the line for a while, or the sound
 // card's clock runs fast), or the reader runs more than AHEAD_LIMIT ahead
 // of all that was captured (the capture lost time). Either costs one frame.

@@ -35,18 +35,17 @@ float top = 0, bottom = 0;   // peak levels
 float history[3];            // the last three samples, newest last
 int state = 0;
 int started = 0;
-int pending = 0;             // the trigger flipped at the last sample
 double high_share = 0.5;     // the share of time the detector is high, smoothed
 double last_edge = 0;
 const float MIN_SWING = 0.02f;        // below this there is no signal
 const double SHARE_SECONDS = 0.1;
 
-// The edge the trigger found at sample k - 1, now that sample k (x) shows
-// the new level: it lies in samples k - 2 or k - 1, each the mean of the
-// line over its time, so their share of the old level (sample k - 3) over
-// the new (x) is the time from the start of sample k - 2 to the edge. The
-// levels around the edge are taken there, not from the peaks, so that an
-// AC-coupled input whose levels sag between edges places its edges as well.
+// The edge the trigger found at sample k (x): it lies in samples k - 2 or
+// k - 1, each the mean of the line over its time, so their share of the old
+// level (sample k - 3) over the new (x) is the time from the start of
+// sample k - 2 to the edge. The levels around the edge are taken there, not
+// from the peaks, so that an AC-coupled input whose levels sag between
+// edges places its edges as well.
 void place_edge(float x, uint64_t k) {
     float old_level = history[0], new_level = x;
     float swing = top - bottom;
@@ -69,26 +68,29 @@ void place_edge(float x, uint64_t k) {
     edges.push_back({at, state ^ inverted});
 }
 
+float median3(float a, float b, float c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
+
 void detect(float x) {
     uint64_t k = pushed;
     if (!started) {
         top = bottom = history[0] = history[1] = history[2] = x;
         started = 1;
     }
-    if (pending) place_edge(x, k);
-    pending = 0;
-    // The peaks follow the signal at once outwards and relax inwards over
-    // about two seconds, so a level that drifts (an AC-coupled input) is
-    // followed.
+    // The peaks and the trigger follow the median of the last three
+    // samples: a lone spike (a click on the input) moves neither, while a
+    // pulse, many samples long, passes whole. The peaks follow it at once
+    // outwards and relax inwards over about two seconds, so a level that
+    // drifts is followed.
+    float m = median3(history[1], history[2], x);
     float relax = (top - bottom) * (0.5f / (float)rate);
-    top = x > top ? x : top - relax;
-    bottom = x < bottom ? x : bottom + relax;
+    top = m > top ? m : top - relax;
+    bottom = m < bottom ? m : bottom + relax;
     float swing = top - bottom;
     if (swing >= MIN_SWING) {
         float middle = (top + bottom) / 2, margin = swing / 4;
-        if (state ? x < middle - margin : x > middle + margin) {
+        if (state ? m < middle - margin : m > middle + margin) {
             state ^= 1;
-            pending = 1;
+            place_edge(x, k);
         }
     }
     history[0] = history[1], history[1] = history[2], history[2] = x;
@@ -119,13 +121,16 @@ void pcm_line_reset(int r, uint64_t t0_ns) {
     cursor = 0;
     pushed = 0;
     first_level = 1;
-    started = state = pending = 0;
+    started = state = 0;
     high_share = 0.5;
     last_edge = 0;
 }
 
 void pcm_line_push(const float* samples, size_t count) {
-    for (size_t k = 0; k < count; k++) detect(samples[k]);
+    for (size_t k = 0; k < count; k++) {
+        float x = samples[k];
+        detect(x >= -1 && x <= 1 ? x : (x > 1 ? 1 : (x < -1 ? -1 : 0)));   // NaN as silence
+    }
     trim();
 }
 
@@ -143,8 +148,8 @@ int pcm_line_level(uint64_t ns) {
 }
 
 uint64_t pcm_line_covered_ns(void) {
-    // An edge is placed a sample after the trigger finds it, which may be a
-    // sample after it happened: the last two samples are not yet certain.
+    // The trigger finds an edge up to two samples after the one it lies
+    // in: the last two samples are not yet certain.
     double settled = pushed > 2 ? (double)(pushed - 2) : 0;
     double covered = t0 + settled * 1e9 / rate;
     return covered > 0 ? (uint64_t)covered : 0;

@@ -98,6 +98,17 @@ TEST(PcmLine, PolarityFollowsWhichLevelHoldsTheLine) {
     for (size_t k = 0; k < quiet.size(); k++) quiet[k] = 0.001f * (float)((k * 7919) % 13) / 13;
     pcm_line_push(quiet.data(), quiet.size());
     EXPECT_TRUE(changes(1e9).empty());
+    // Samples that are no numbers, or beyond full scale, inside the
+    // channel periods change no edge.
+    pcm_line_reset(44100, 0);
+    pcm_line_push(upright.data(), upright.size());
+    std::vector<double> clean = changes(100e6);
+    std::vector<float> spoilt = upright;
+    for (size_t k = 100; k + 20 < spoilt.size(); k += 661)
+        if (spoilt[k - 2] > 0.4f && spoilt[k + 2] > 0.4f) spoilt[k] = k % 2 ? NAN : INFINITY;
+    pcm_line_reset(44100, 0);
+    pcm_line_push(spoilt.data(), spoilt.size());
+    EXPECT_EQ(changes(100e6), clean);
 }
 
 class RadioWav : public ::testing::Test {
