@@ -1,5 +1,6 @@
 // The pulse train in sound samples. A Schmitt trigger between adapting
-// peak levels finds the edges; an edge's time within its sample comes from
+// peak levels (both following the median of three samples, so that a lone
+// spike moves neither) finds the edges; an edge's time within its sample comes from
 // how far the samples at it lie between the levels before and after it
 // (their area: a sample half way between the levels is half high). The
 // level shown is the detector's, inverted while the low level holds the
