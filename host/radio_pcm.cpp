@@ -1,8 +1,8 @@
 // The pulse train in sound samples. A Schmitt trigger between adapting
 // peak levels (both following the median of three samples, so that a lone
-// spike moves neither) finds the edges; an edge's time within its sample comes from
-// how far the samples at it lie between the levels before and after it
-// (their area: a sample half way between the levels is half high). The
+// spike moves neither) finds the edges; an edge's time within its sample
+// comes from how far the samples at it lie between the levels before and
+// after it (their area: a sample half way between the levels is half high). The
 // level shown is the detector's, inverted while the low level holds the
 // line longer than the high one: a PPM line spends most of its time in
 // the channel periods and the frame gap, which the radio interface shows
