@@ -71,11 +71,6 @@ int output_open(OUTPUT* out, const char* path) {
     } else {
         mode_t mask = umask(022);
         umask(mask);
-#ifdef __EMSCRIPTEN__
-        // Emscripten's C library starts with a mask of 0777, which would
-        // leave the page unable to read its own downloads.
-        mask &= ~(mode_t)0600;
-#endif
         mode = 0666 & ~mask;
     }
     if (fchmod(fd, mode) != 0 || !(out->file = fdopen(fd, "wb"))) {
