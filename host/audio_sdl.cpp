@@ -10,8 +10,13 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <string>
 
+#include "host/radio.h"
+#include "host/radio_pcm.h"
 #include "host/sound.h"
+#include "pc/clock.h"
+#include "pc/lpt.h"
 #include "pc/speaker.h"
 
 namespace {
@@ -87,7 +92,10 @@ void audio_open(void) {
     SDL_PauseAudioDevice(device, 0);
 }
 
-void audio_pump(void) { sound_flush(); }
+void audio_pump(void) {
+    sound_flush();
+    radio_audio_capture_pump();
+}
 
 void audio_close(void) {
     if (!device) return;
@@ -95,4 +103,115 @@ void audio_close(void) {
     SDL_CloseAudioDevice(device);
     device = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// --- The sound card's capture as the radio line ------------------------------
+//
+// A real-time source, as a parallel port is: a read of the line at emulated
+// time t waits until the capture holds the samples up to t. The capture's
+// sample 0 lies at the emulated time it was opened; the mapping moves only
+// when the two drift apart: the reader falls more than TRAIL_LIMIT behind the
+// capture (the program did not read the line for a while, or the sound
+// card's clock runs fast), or the reader runs more than AHEAD_LIMIT ahead
+// of all that was captured (the capture lost time). Either costs one frame.
+
+namespace {
+
+SDL_AudioDeviceID capture = 0;
+int capture_quiet = 0;      // gave nothing for PATIENCE_MS: reads stop waiting
+uint64_t drained_ns = 0;    // emulated time of the last look at the capture
+const Uint64 PATIENCE_MS = 500;
+const uint64_t DRAIN_EVERY_NS = 1000000;
+const uint64_t TRAIL_LIMIT_NS = 40000000, TRAIL_KEEP_NS = 10000000;
+const uint64_t AHEAD_LIMIT_NS = 100000000;
+
+int take_captured(void) {
+    float buffer[2048];
+    Uint32 got = SDL_DequeueAudio(capture, buffer, sizeof buffer);
+    if (got < sizeof buffer[0]) return 0;
+    pcm_line_push(buffer, got / sizeof buffer[0]);
+    if (capture_quiet) fprintf(stderr, "kex: the sound card's capture gives samples again\n");
+    capture_quiet = 0;
+    return 1;
+}
+
+// Takes what the capture holds and keeps the reader near it (wait: until
+// the capture holds the samples up to ns).
+void drain(uint64_t ns, int wait) {
+    drained_ns = ns;
+    while (take_captured()) {
+    }
+    uint64_t covered = pcm_line_covered_ns();
+    if (covered + AHEAD_LIMIT_NS < ns) {
+        pcm_line_shift((int64_t)(ns - covered));
+        covered = ns;
+    }
+    if (wait && covered < ns && !capture_quiet) {
+        Uint64 since = SDL_GetTicks64();
+        while (pcm_line_covered_ns() < ns) {
+            if (take_captured()) continue;
+            if (SDL_GetTicks64() - since > PATIENCE_MS) {
+                capture_quiet = 1;
+                fprintf(stderr, "kex: the sound card's capture gives no samples: the radio line holds\n");
+                break;
+            }
+            SDL_Delay(1);
+        }
+        covered = pcm_line_covered_ns();
+    }
+    if (covered > ns + TRAIL_LIMIT_NS) pcm_line_shift(-(int64_t)(covered - ns - TRAIL_KEEP_NS));
+    pcm_line_forget(ns);
+}
+
+int capture_line(uint64_t ns) {
+    if (ns > pcm_line_covered_ns() || ns - drained_ns >= DRAIN_EVERY_NS || ns < drained_ns) drain(ns, 1);
+    return pcm_line_level(ns);
+}
+
+// Why the capture could not be opened, and which capture devices there are.
+void no_capture(const char* name, char* why, size_t size) {
+    std::string device = name ? std::string("\"") + name + "\"" : "(the default)";
+    std::string text = "cannot open the sound card's capture " + device +
+                       ": " + SDL_GetError() + "; capture devices:";
+    int count = SDL_GetNumAudioDevices(1);
+    for (int k = 0; k < count; k++) {
+        const char* device = SDL_GetAudioDeviceName(k, 1);
+        text += std::string(k ? ", \"" : " \"") + (device ? device : "?") + "\"";
+    }
+    if (count <= 0) text += " none";
+    snprintf(why, size, "%s", text.c_str());
+}
+
+}  // namespace
+
+int radio_audio_capture_attach(const char* name, char* why, size_t size) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        snprintf(why, size, "cannot capture sound for the radio: %s", SDL_GetError());
+        return -1;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = 44100;
+    want.format = AUDIO_F32SYS;
+    want.channels = 1;
+    want.samples = 256;
+    capture = SDL_OpenAudioDevice(name, 1, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!capture) {
+        no_capture(name, why, size);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return -1;
+    }
+    fprintf(stderr, "kex: the radio from the sound card's capture %s%s%s, %d samples a second\n",
+            name ? "\"" : "", name ? name : "(the default)", name ? "\"" : "", have.freq);
+    pcm_line_reset(have.freq, pc_ns);
+    drained_ns = pc_ns;
+    capture_quiet = 0;
+    SDL_PauseAudioDevice(capture, 0);
+    LPT_SOURCE source{};
+    source.ack_line = capture_line;
+    lpt_attach(0, LPT_BASE_1, source);
+    return 0;
+}
+
+void radio_audio_capture_pump(void) {
+    if (capture) drain(pc_ns, 0);
 }

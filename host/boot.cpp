@@ -21,6 +21,7 @@
 #include "host/output.h"
 #include "host/png.h"
 #include "host/radio.h"
+#include "host/radio_pcm.h"
 #include "host/record.h"
 #include "host/script.h"
 #include "host/settings.h"
@@ -68,7 +69,9 @@ const char usage[] =
     "                      host joystick axes for game-port axes 0..3, a minus\n"
     "                      sign reverses one (default 0,1,2,3)\n"
     "  --radio SOURCE      a transmitter on LPT1 (378h): sim for a simulated one,\n"
-    "                      or a parallel port such as /dev/parport0\n"
+    "                      a parallel port such as /dev/parport0, audio or\n"
+    "                      audio:DEVICE for a trainer cable into the sound card's\n"
+    "                      input, or wav:FILE for a pulse train recorded in a WAV file\n"
     "  --radio-channels N  simulated channels, 1..8 (default 8)\n"
     "  --radio-frame MS    simulated frame length (default 22.5)\n"
     "  --radio-separator MS\n"
@@ -113,6 +116,7 @@ const char usage[] =
 // Absolute copies of the file options, which must not follow --data.
 std::string keys_text, screenshot_path, log_path, record_path, wav_path;
 std::string data_path;   // the built-in data directory, when flown
+std::string radio_wav_path;   // --radio wav:FILE
 int screenshot_written = 0;
 int run_failed = 0;
 
@@ -241,6 +245,7 @@ int parse_int(const char* text, int min, int max, int* value) {
 [[noreturn]] void no_window(const char* why) {
     record_discard();
     output_discard(&host_log);
+    sound_discard();
     fprintf(stderr, "kex: %s, e.g.\n  kex --headless --keys \"1 9 +220 q Esc\" --screenshot out.png\n",
             why);
     exit(1);
@@ -670,6 +675,12 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     if (args.sim_options && !simulated) fail(2, "the --radio-* options shape a simulated transmitter: give --radio sim", nullptr);
     if (simulated)
         if (const char* why = radio_sim_check(args.sim)) fail(2, "--radio sim:", why);
+    // A recorded pulse train is a file named from where kex was started.
+    if (radio && strncmp(radio, "wav:", 4) == 0) {
+        if (!radio[4]) fail(2, "--radio wav:FILE needs a file name", nullptr);
+        if (absolute(radio + 4, &radio_wav_path) != 0)
+            fail(2, "the current directory cannot be found, so give an absolute path for --radio wav:", radio + 4);
+    }
 
     // The data directory: the one given, else this one, unless it holds no
     // aircraft at all; then the data the program was built with.
@@ -700,10 +711,24 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             fail(2, "the program reads this file from its data directory, so it cannot be written:",
                  why.c_str());
         }
+        if (!radio_wav_path.empty() && output_same_file(path, radio_wav_path.c_str())) {
+            std::string why = std::string(outputs[a].option) + " " + path;
+            fail(2, "the radio plays this file, so it cannot be written:", why.c_str());
+        }
     }
 
     if (simulated) {
         radio_sim_attach(args.sim);
+    } else if (radio && strncmp(radio, "wav:", 4) == 0) {
+        char why[512];
+        if (radio_wav_attach(radio_wav_path.c_str(), why, sizeof why) != 0) fail(PC_EXIT_FAILED, why, nullptr);
+    } else if (radio && (strcmp(radio, "audio") == 0 || strncmp(radio, "audio:", 6) == 0)) {
+        char why[1024];
+        if (!radio_audio_attach)
+            fail(2, "--radio audio needs the window host's sound, which this build leaves out "
+                    "(it was built with -DKEX_WINDOW=OFF)", nullptr);
+        const char* device = radio[5] == ':' && radio[6] ? radio + 6 : nullptr;
+        if (radio_audio_attach(device, why, sizeof why) != 0) fail(PC_EXIT_FAILED, why, nullptr);
     } else if (radio) {
         char why[512];
         if (radio_ppdev_attach(radio, why, sizeof why) != 0) fail(PC_EXIT_FAILED, why, nullptr);

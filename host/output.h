@@ -1,4 +1,4 @@
-// Files the run writes (--screenshot, --log, --record), written so that no
+// Files the run writes (--screenshot, --log, --record, --wav), written so no
 // failure destroys or truncates what the user had: a regular file, or a new
 // name, is written to a temporary file beside it and renamed over it only
 // when complete; a device, FIFO or terminal is written in place, flushed as

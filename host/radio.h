@@ -42,3 +42,8 @@ uint64_t radio_sim_pulse_ns(const RADIO_SIM& sim, int axis);
 // LPT1. Returns 0, or -1 with a message in error when the device cannot be
 // opened or claimed.
 int radio_ppdev_attach(const char* path, char* error, size_t size);
+
+// `--radio audio[:DEVICE]`: the sound card's capture as the radio line, in
+// builds with the window host (host/audio_sdl.cpp sets it; null without).
+// Returns 0, or -1 with a message in error.
+extern int (*radio_audio_attach)(const char* device, char* error, size_t size);

@@ -54,6 +54,12 @@ void sound_flush(void) {
     if (pc_events.sound) speaker_flush(pc_ns);
 }
 
+void sound_discard(void) {
+    if (wav_on) wav_discard();
+    wav_on = 0;
+    connect();
+}
+
 void sound_close(void) {
     sound_flush();
     if (wav_on && wav_close() != 0) pc_fail_at_exit("could not write the sound", wav_path);

@@ -14,3 +14,5 @@ void sound_toggle_mute(void);
 // completes the WAV file (a failure is reported and fails the run).
 void sound_flush(void);
 void sound_close(void);
+// The run ends before it began: the WAV file is given up, nothing replaced.
+void sound_discard(void);

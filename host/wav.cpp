@@ -1,19 +1,17 @@
-// WAV writing (through a temporary file renamed into place) and reading.
+// WAV writing (as the run's other outputs: a regular file through a
+// temporary file renamed into place, a device or FIFO in place) and reading.
 #include "host/wav.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "host/output.h"
+
 namespace {
 
-FILE* out = nullptr;
-std::string out_path, temp_path;
+OUTPUT out = {};
 uint64_t written = 0;   // samples
 int out_failed = 0;
 int out_rate = 0;
@@ -21,10 +19,11 @@ int out_rate = 0;
 void put16(unsigned char* p, unsigned v) { p[0] = v & 0xFF, p[1] = (v >> 8) & 0xFF; }
 void put32(unsigned char* p, uint32_t v) { put16(p, v & 0xFFFF), put16(p + 2, v >> 16); }
 
-// The 44-byte header of a 16-bit mono PCM file of `samples` samples.
-void header(unsigned char h[44], uint64_t samples, int rate) {
+// The 44-byte header of a 16-bit mono PCM file of `samples` samples; a
+// stream that cannot be gone back over claims the most the format holds.
+void header(unsigned char h[44], uint64_t samples, int rate, int streamed) {
     uint64_t bytes = samples * 2;
-    if (bytes > 0xFFFFFFFFull - 36) bytes = 0xFFFFFFFFull - 36;   // the format's limit
+    if (streamed || bytes > 0xFFFFFFFFull - 36) bytes = 0xFFFFFFFFull - 36;   // the format's limit
     memcpy(h, "RIFF", 4);
     put32(h + 4, (uint32_t)(36 + bytes));
     memcpy(h + 8, "WAVEfmt ", 8);
@@ -45,54 +44,44 @@ uint32_t get32(const unsigned char* p) { return get16(p) | (uint32_t)get16(p + 2
 }  // namespace
 
 int wav_open(const char* path, int rate) {
-    out_path = path;
-    temp_path = out_path + ".XXXXXX";
-    int fd = mkstemp(temp_path.data());
-    if (fd < 0) return -1;
-    // mkstemp makes the file private; a new file gets the usual mode.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    out = fdopen(fd, "wb");
-    if (!out) {
-        int e = errno;
-        close(fd);
-        unlink(temp_path.c_str());
-        errno = e;
-        return -1;
-    }
+    if (output_open(&out, path) != 0) return -1;
     unsigned char h[44];
-    header(h, 0, rate);
+    header(h, 0, rate, out.direct);
     out_rate = rate;
     written = 0;
-    out_failed = fwrite(h, 1, sizeof h, out) != sizeof h;
+    out_failed = fwrite(h, 1, sizeof h, out.file) != sizeof h;
     return 0;
 }
 
 int wav_write(const int16_t* samples, int count) {
-    if (!out || out_failed) return -1;
+    if (!out.file || out_failed) return -1;
     unsigned char buffer[4096];
     for (int k = 0; k < count;) {
         int n = 0;
         for (; k < count && n + 2 <= (int)sizeof buffer; k++, n += 2) put16(buffer + n, (uint16_t)samples[k]);
-        if (fwrite(buffer, 1, (size_t)n, out) != (size_t)n) out_failed = 1;
+        if (fwrite(buffer, 1, (size_t)n, out.file) != (size_t)n) out_failed = 1;
     }
     written += (uint64_t)count;
+    if (out.direct) fflush(out.file);
     return out_failed ? -1 : 0;
 }
 
 int wav_close(void) {
-    if (!out) return 0;
-    unsigned char h[44];
-    header(h, written, out_rate);
-    int failed = out_failed || fseek(out, 0, SEEK_SET) != 0 || fwrite(h, 1, sizeof h, out) != sizeof h ||
-                 fflush(out) != 0 || fsync(fileno(out)) != 0;
-    if (fclose(out) != 0) failed = 1;
-    out = nullptr;
-    if (!failed && rename(temp_path.c_str(), out_path.c_str()) != 0) failed = 1;
-    if (failed) unlink(temp_path.c_str());
-    return failed ? -1 : 0;
+    if (!out.file) return 0;
+    if (!out.direct && !out_failed) {   // the header with the length, now known
+        unsigned char h[44];
+        header(h, written, out_rate, 0);
+        out_failed = fseek(out.file, 0, SEEK_SET) != 0 || fwrite(h, 1, sizeof h, out.file) != sizeof h;
+    }
+    if (out_failed) {
+        if (out.direct) output_close(&out);
+        else output_discard(&out);
+        return -1;
+    }
+    return output_close(&out);
 }
+
+void wav_discard(void) { output_discard(&out); }
 
 int wav_read(const char* path, WAV_SAMPLES* result, char* why, size_t size) {
     FILE* f = fopen(path, "rb");
@@ -103,12 +92,16 @@ int wav_read(const char* path, WAV_SAMPLES* result, char* why, size_t size) {
     std::string data;
     char buffer[65536];
     size_t n;
-    const size_t limit = 256u << 20;
+    const size_t limit = 64u << 20;   // some minutes of any usual format
     while ((n = fread(buffer, 1, sizeof buffer, f)) > 0 && data.size() <= limit) data.append(buffer, n);
     fclose(f);
     const unsigned char* p = (const unsigned char*)data.data();
     size_t length = data.size();
-    if (length > limit || length < 12 || memcmp(p, "RIFF", 4) != 0 || memcmp(p + 8, "WAVE", 4) != 0) {
+    if (length > limit) {
+        snprintf(why, size, "%s is larger than %zu MB", path, limit >> 20);
+        return -1;
+    }
+    if (length < 12 || memcmp(p, "RIFF", 4) != 0 || memcmp(p + 8, "WAVE", 4) != 0) {
         snprintf(why, size, "%s is not a WAV file", path);
         return -1;
     }

@@ -12,8 +12,10 @@
 #include "input/keys.h"
 #include "pc/host.h"
 #ifdef KEX_WINDOW
+#include "host/audio_sdl.h"
 #include "host/host_window.h"
 #include "host/sticks_window.h"
+#include "host/radio.h"
 #endif
 #ifdef KEX_WEB
 #include "host/host_web.h"
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
     pc_boot(&argc, argv, host_web_open);
 #elif defined(KEX_WINDOW)
     boot_sticks_monitor = sticks_monitor;
+    radio_audio_attach = radio_audio_capture_attach;
     pc_boot(&argc, argv, host_window_open);
 #else
     pc_boot(&argc, argv, nullptr);

@@ -4,21 +4,14 @@
 # Usage: scenery_data.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
 src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 tool="$src/tools/make_scenery.py"
+out_name=bad.dat
+. "$src/tests/support/tool_check.bash"
 
 python3 "$tool" "$src/tools/scenery/backgnd.txt" "$work/backgnd.dat"
 cmp "$work/backgnd.dat" "$src/data/backgnd.dat" ||
     { echo "FAIL: data/backgnd.dat differs from its description; run tools/make_scenery.py"; exit 1; }
 
-refuse() {  # WHAT DESCRIPTION
-    printf '%s\n' "$2" >"$work/bad.txt"
-    if python3 "$tool" "$work/bad.txt" "$work/bad.dat" 2>"$work/err"; then
-        echo "FAIL: accepted $1"; exit 1
-    fi
-    [ -s "$work/err" ] || { echo "FAIL: no message for $1"; exit 1; }
-}
 refuse "two spans on one row" $'feature a 4\n700..690 1..2\nfeature b 12\n690..680 5..6'
 refuse "runway colour on the ground" $'feature a 8\n650..630 1..2'
 refuse "a span on the runway's rows" $'feature a 12\n645..630 1..2'

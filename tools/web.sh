@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the web page into build/web with Debian's Emscripten (no network,
 # no Emscripten ports): index.html, kex.js, kex.wasm and kex.data (data/
-# bundled). `tools/web.sh --serve [PORT]` then serves it on 127.0.0.1 (8000
-# by default): open http://127.0.0.1:PORT/ in a browser.
+# bundled, but for the recorded pulse train, which the page cannot use).
+# `tools/web.sh --serve [PORT]` then serves it on 127.0.0.1 (8000 by
+# default): open http://127.0.0.1:PORT/ in a browser.
 # The native build is not touched.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,7 +52,7 @@ em++ "${objects[@]}" -O2 -o "$out/kex.js" \
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 \
   -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web \
   -sEXPORTED_RUNTIME_METHODS=FS \
-  --preload-file data@/data
+  --preload-file data@/data --exclude-file "*.wav"
 cp host/web/index.html "$out/index.html"
 touch "$out/obj/.built"
 echo "web: built $out (index.html kex.js kex.wasm kex.data) in $(( $(date +%s) - start )) s"

@@ -3,9 +3,14 @@
 // sounding it leaves the flight as it was; the file is written safely.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/wav.h"
 #include "tests/support/kex_run.h"
@@ -114,27 +119,69 @@ TEST_F(Sound, AFailedFileDestroysNothing) {
     ASSERT_EQ(fly("", "--wav '" + path + "'").status, 0);
     EXPECT_EQ(kex_run::slurp(path).substr(0, 4), "RIFF");
     // A directory of that name cannot be replaced: it stays, no temporary
-    // file remains, and the run fails.
+    // file remains, and the run does not start.
     std::string taken = dir + "/taken.wav";
     fs::create_directory(taken);
     kex_run::RUN r = fly("", "--wav '" + taken + "'");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("could not write the sound"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("cannot write the sound"), std::string::npos) << r.out;
     EXPECT_TRUE(fs::is_directory(taken));
+    fs::remove(taken);
+    // A device is written in place and stays a device, even when writing
+    // fails; the run then fails.
+    r = fly("1 +120", "--wav /dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("could not write the sound"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
     // Where no file can be made, the run does not start.
     r = fly("", "--wav '" + dir + "/missing/x.wav'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("cannot write the sound"), std::string::npos) << r.out;
     size_t files = 0;
-    for (auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+    for (auto& e : fs::directory_iterator(dir)) files++;
     EXPECT_EQ(files, 1u);   // old.wav alone
 }
 
+TEST_F(Sound, AStreamToAFifoReadsAsItComes) {
+    // A FIFO takes the sound as a stream (no going back to the header):
+    // what arrives is a WAV file whose samples are those of a file.
+    std::string fifo = dir + "/pipe", streamed = dir + "/streamed.wav", file = dir + "/file.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string reader = "cat '" + fifo + "' > '" + streamed + "' &";
+    ASSERT_EQ(system(reader.c_str()), 0);
+    ASSERT_EQ(fly("1 9 +200 q Esc", "--wav '" + fifo + "'").status, 0);
+    ASSERT_EQ(fly("1 9 +200 q Esc", "--wav '" + file + "'").status, 0);
+    std::error_code none;   // the reader may not have made its file yet
+    for (int k = 0; k < 100 && fs::file_size(streamed, none) != fs::file_size(file); k++) usleep(20000);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    WAV_SAMPLES a = read(streamed), b = read(file);
+    EXPECT_EQ(a.rate, 44100);
+    EXPECT_GT(b.samples.size(), 44100u * 4);
+    EXPECT_EQ(a.samples, b.samples);
+}
+
 TEST_F(Sound, BadFilesAreRefused) {
+    // A file with a format chunk (PCM format, channels, rate, bits) and a
+    // data chunk of `data` bytes that claims `claimed`.
+    auto wav = [](unsigned format, unsigned channels, uint32_t rate, unsigned bits, uint32_t claimed,
+                  size_t data) {
+        auto le = [](uint32_t v, int n) {
+            std::string b;
+            for (int k = 0; k < n; k++) b += (char)(v >> (8 * k) & 0xFF);
+            return b;
+        };
+        return std::string("RIFF") + le(36 + claimed, 4) + "WAVEfmt " + le(16, 4) + le(format, 2) +
+               le(channels, 2) + le(rate, 4) + le(rate * channels * bits / 8, 4) + le(channels * bits / 8, 2) +
+               le(bits, 2) + "data" + le(claimed, 4) + std::string(data, '\x80');
+    };
     struct { const char* name; std::string bytes; } cases[] = {
         {"empty", ""},
         {"text", "not a wav file at all"},
         {"no data", std::string("RIFF\x04\0\0\0WAVE", 12)},
+        {"24-bit", wav(1, 1, 44100, 24, 300, 300)},
+        {"a rate of 0", wav(1, 1, 0, 16, 300, 300)},
+        {"no channels", wav(1, 0, 44100, 16, 300, 300)},
+        {"compressed", wav(2, 1, 44100, 16, 300, 300)},
     };
     for (auto& c : cases) {
         std::string path = dir + "/bad.wav";
@@ -144,6 +191,12 @@ TEST_F(Sound, BadFilesAreRefused) {
         EXPECT_EQ(wav_read(path.c_str(), &w, why, sizeof why), -1) << c.name;
         EXPECT_NE(strstr(why, "bad.wav"), nullptr) << c.name << ": " << why;
     }
+    // A data chunk that claims more than the file holds gives what there is.
+    std::string path = dir + "/short.wav";
+    { std::ofstream(path, std::ios::binary) << wav(1, 2, 22050, 16, 4000000, 1001); }
+    WAV_SAMPLES w = read(path);
+    EXPECT_EQ(w.rate, 22050);
+    EXPECT_EQ(w.samples.size(), 250u);   // whole frames of two 16-bit channels
 }
 
 }  // namespace
