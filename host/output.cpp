@@ -83,9 +83,15 @@ int output_open(OUTPUT* out, const char* path) {
     if (stat(target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
+#ifdef __EMSCRIPTEN__
+        // The web page's umask reads as 0777, which its own fopen ignores:
+        // give what fopen gives there, or the page could not read the file.
+        mode = 0666;
+#else
         mode_t mask = umask(022);
         umask(mask);
         mode = 0666 & ~mask;
+#endif
     }
     if (fchmod(fd, mode) != 0 || !(out->file = fdopen(fd, "wb"))) {
         int e = errno;
