@@ -53,6 +53,8 @@ const char* plane_not_offered(const char* file_name) {
     if (stem > INTRO_PLANE_SIZE - 1) return "its name is longer than 19 characters";
     for (size_t k = 0; k < stem; k++)
         if (isspace((unsigned char)file_name[k])) return "its name holds a blank";
+    // A backslash separates directories in a DOS name: its files would never open.
+    if (memchr(file_name, '\\', stem)) return "its name holds a '\\'";
     return nullptr;
 }
 

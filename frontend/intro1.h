@@ -26,7 +26,7 @@ char* intro(int debug_flag);
 void whatplane(char* choice, int column);
 
 // Why the chooser does not offer the .par file file_name (its stem holds a
-// '.', is longer than 19 characters or holds a blank), or null when it
+// '.', is longer than 19 characters, holds a blank or a backslash), or null when it
 // does (within the first INTRO_MAX_NAMES).
 const char* plane_not_offered(const char* file_name);
 

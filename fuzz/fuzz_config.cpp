@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as radio.cfg and as an aircraft's .par file,
 // read and turned into the flight's derived values. Built with
-// -DKEX_FUZZ=ON and clang; run from an empty scratch directory.
+// -DKEX_FUZZ=ON and clang (tools/fuzz.sh).
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include "state/kex.h"
 #include "fuzz/fuzz_support.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+static int one_input(const uint8_t* data, size_t size) {
     // The first half is radio.cfg, the rest the .par file.
     size_t half = size / 2;
     write_file("radio.cfg", data, half);
@@ -20,5 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     derive_channels();
     scale_per_step();
     scale_radio_rates();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_enter("config");
+    one_input(data, size);
+    fuzz_leave();
     return 0;
 }

@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes as an aircraft's .dat file, loaded and, when
 // the load succeeds, drawn for a few frames at changing attitudes and
 // positions; the store is released either way. Built with -DKEX_FUZZ=ON and
-// clang; run from an empty scratch directory.
+// clang (tools/fuzz.sh).
 #include <cstdint>
 #include <cstdio>
 
@@ -12,7 +12,7 @@
 #include "video/graph.h"
 #include "fuzz/fuzz_support.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+static int one_input(const uint8_t* data, size_t size) {
     write_file("fuzz.dat", data, size);
     vmode(0x12);
     writemode(3);
@@ -36,5 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     free_front();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_enter("model");
+    one_input(data, size);
+    fuzz_leave();
     return 0;
 }

@@ -2,7 +2,7 @@
 // shown through redraws that scroll across the seam with the runway in
 // view. After each redraw the screen's scenery layer must be a painting of
 // the rows just painted; a difference aborts. Built with -DKEX_FUZZ=ON and
-// clang; run from an empty scratch directory.
+// clang (tools/fuzz.sh).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +36,7 @@ static void check_screen(void) {
     for (int y = 0; y < 480; y++) check_row(run[startline - y], startpixel, y);
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+static int one_input(const uint8_t* data, size_t size) {
     write_file("backgnd.dat", data, size);
     vmode(0x12);
     writemode(3);
@@ -51,5 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         draw_back(w[0], w[1]);
         check_screen();
     }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_enter("scenery");
+    one_input(data, size);
+    fuzz_leave();
     return 0;
 }

@@ -402,6 +402,10 @@ int output_reads_data(const char* path) {
     std::string parent, name;
     output_split(path, &parent, &name);
     if (realpath(parent.c_str(), dir) && strcmp(dir, here) == 0 && program_reads(name.c_str())) return 1;
+    // A link to a name not there yet: the name it would make.
+    std::string made = output_canonical(path);
+    output_split(made, &parent, &name);
+    if (!made.empty() && parent == here && program_reads(name.c_str())) return 1;
     struct stat target;
     if (stat(path, &target) != 0) return 0;
     DIR* d = opendir(".");

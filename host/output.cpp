@@ -12,20 +12,34 @@
 #include <cstdarg>
 #include <cstring>
 
-namespace {
+enum { LINKS_FOLLOWED = 40 };   // as the kernel's bound on a path's links
 
-// The file a path names as the canonical directory and the name; "" when
-// the directory cannot be resolved.
-std::string canonical(const char* path) {
+std::string output_canonical(const char* path) {
     char resolved[PATH_MAX];
     if (realpath(path, resolved)) return resolved;
+    // A link to a name not there yet names that name: the file is made where
+    // the link points, and the link stays.
+    std::string p = path;
+    for (int hops = 0;; hops++) {
+        struct stat st;
+        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (hops == LINKS_FOLLOWED) {
+            errno = ELOOP;
+            return "";
+        }
+        char link[PATH_MAX];
+        ssize_t n = readlink(p.c_str(), link, sizeof link - 1);
+        if (n <= 0) return "";
+        link[n] = '\0';
+        std::string dir, name;
+        output_split(p, &dir, &name);
+        p = link[0] == '/' ? std::string(link) : dir + "/" + link;
+    }
     std::string dir, name;
-    output_split(path, &dir, &name);
+    output_split(p, &dir, &name);
     if (!realpath(dir.c_str(), resolved)) return "";
     return std::string(resolved) + "/" + name;
 }
-
-}  // namespace
 
 void output_split(const std::string& path, std::string* dir, std::string* name) {
     size_t slash = path.rfind('/');
@@ -57,7 +71,7 @@ int output_open(OUTPUT* out, const char* path) {
         return 0;
     }
     // A link is followed: the file it names is the one replaced.
-    std::string target = canonical(path);
+    std::string target = output_canonical(path);
     if (target.empty()) return -1;   // errno from realpath
     std::string dir, name;
     output_split(target, &dir, &name);
@@ -69,9 +83,15 @@ int output_open(OUTPUT* out, const char* path) {
     if (stat(target.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
+#ifdef __EMSCRIPTEN__
+        // The web page's umask reads as 0777, which its own fopen ignores:
+        // give what fopen gives there, or the page could not read the file.
+        mode = 0666;
+#else
         mode_t mask = umask(022);
         umask(mask);
         mode = 0666 & ~mask;
+#endif
     }
     if (fchmod(fd, mode) != 0 || !(out->file = fdopen(fd, "wb"))) {
         int e = errno;
@@ -124,6 +144,6 @@ int output_same_file(const char* a, const char* b) {
     int has_a = stat(a, &sa) == 0, has_b = stat(b, &sb) == 0;
     if (has_a && has_b) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     if (has_a != has_b) return 0;
-    std::string ca = canonical(a), cb = canonical(b);
+    std::string ca = output_canonical(a), cb = output_canonical(b);
     return !ca.empty() && ca == cb;
 }

@@ -33,6 +33,11 @@ void output_discard(OUTPUT* out);
 // the name.
 void output_split(const std::string& path, std::string* dir, std::string* name);
 
+// The file path names, as its canonical directory and name, links followed
+// (also a link to a name not there yet); "" with errno set when its
+// directory cannot be resolved.
+std::string output_canonical(const char* path);
+
 // 1 when a and b name the same file: the same device and inode, or, for
 // names not yet there, the same canonical directory and name.
 int output_same_file(const char* a, const char* b);

@@ -69,6 +69,15 @@ int name_files(const char* name, char* temp, char* temp2) {
     return 0;
 }
 
+int begin_setup(const char* command, char* name, char* temp, char* temp2) {
+    parse_command(command, name);
+    dos_printf("%s\n", command);
+    int name_fits = name_files(name, temp, temp2) == 0;
+    dos_printf("\n%s  %s  %s", command, temp, temp2);
+    vmode(0x12);
+    return name_fits;
+}
+
 int find_dflag(int argc, char** argv) {
     for (int k = 1; k < argc; k++)
         if (argv[k][0] == '-' && argv[k][1] == 'd') return 1;

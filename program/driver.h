@@ -15,6 +15,12 @@ void parse_command(const char* command, char* name);
 // name does not fit.
 int name_files(const char* name, char* temp, char* temp2);
 
+// The start of a flight's set-up: the launch command parsed (its radio part
+// switches the interface on while the text screen still shows), the command
+// and the file names printed, then the 640 x 480 mode. Returns 1 when the
+// name fits the file names.
+int begin_setup(const char* command, char* name, char* temp, char* temp2);
+
 // 1 when an argument after the program name begins with "-d".
 int find_dflag(int argc, char** argv);
 

@@ -62,14 +62,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         char* command = intro(1);
-        parse_command(command, name);
-        dos_printf("%s\n", command);
         if (find_dflag(argc, argv)) dflag = 1;
         jitter = 0;
-        int name_fits = name_files(name, temp, temp2) == 0;
-        dos_printf("\n%s  %s  %s", command, temp, temp2);
-
-        vmode(0x12);
+        int name_fits = begin_setup(command, name, temp, temp2);
         read_configuration(temp2, line);
         err[0] = 0;
         init_back();

@@ -116,13 +116,24 @@ for pair in "--log x --screenshot x" "--log x --record hard" "--screenshot soft 
     grep -q "one file cannot be written twice" err.txt || fail "$pair: no reason given"
 done
 [ "$(cat x)" = "old" ] && [ ! -e new.txt ] || fail "two outputs on one file wrote it"
+# A link to a name not there yet names that name: two outputs on it are one
+# file, and one output makes the file where the link points, keeping the link.
+ln -s later.txt dangling
+run --data "$data" --keys "1 +30" --log later.txt --screenshot dangling
+expect_status 2 "--log later.txt --screenshot dangling"
+grep -q "one file cannot be written twice" err.txt || fail "a dangling link: no reason given"
+run --data "$data" --keys "1 +30" --screenshot dangling
+expect_status 0 "--screenshot through a dangling link"
+[ -L dangling ] && [ -f later.txt ] && [ "$(head -c 4 later.txt | tail -c 3)" = "PNG" ] ||
+    fail "a screenshot through a dangling link replaced the link"
 
 # An output on a file that the program reads from its data directory.
 cp -r "$data" mydata
 ln -s mydata/bipe.par alias.par
 ln -s mydata/radio.cfg config
+ln -s mydata/later.par later-par
 for target in mydata/BIPE.PAR mydata/backgnd.dat mydata/Radio.Cfg mydata/intro.RAW \
-              mydata/other.dat mydata/new.par config; do
+              mydata/other.dat mydata/new.par config later-par; do
     run --data mydata --keys "1 +30" --log "$target"
     expect_status 2 "--log $target"
     grep -q "reads this file" err.txt || fail "--log $target: no reason given"

@@ -12,23 +12,19 @@ shot() {  # NAME SCRIPT [OPTIONS]
 # The intro screen waiting for a choice; the first key of the others chooses
 # the aircraft, whose flight starts after the intro picture (about 100 frames).
 shot intro ""
-shot ground "1 +130"
 shot climb "1 9 +320 Down*4 +60 Right*6 +40"
 # A script that is not used up when the program ends leaves the last screen:
 # with -d, the report after the flight.
 shot report "1 +600 q" -d
-# The biplane: standing, rolling and climbing in the chase view, banked in
-# the pilot's view (the observer stepped towards it) and in the chase view.
-shot aircraft-standing "1 +102"
-shot aircraft-chase-rolling "1 9 +200 c +100 Right*3 +1"
+# The biplane: climbing in the chase view, banked in the pilot's view (the
+# observer stepped towards it) and in the chase view.
 shot aircraft-chase-climb "1 9 +250 Down*6 +40 c +60"
 shot aircraft-banked "1 9 +250 Down*6 +20 Left*14 +25 Home*55 +1"
 shot aircraft-chase-banked "1 9 +250 Down*6 +40 c +60 Right*20 +20"
-# The scenery: standing at the start, looking up at the clouds as the
-# aircraft climbs, the chase view along the runway during the take-off run, and
-# looking back across the panorama's seam from beyond the runway.
+# The scenery: standing at the start (the aircraft on the runway), the chase
+# view along the runway during the take-off run, and looking back across the
+# panorama's seam from beyond the runway.
 shot scenery-standing "1 +130"
-shot scenery-climb "1 9 +300 Down*4 +80"
 shot scenery-chase "1 c 9 +200"
 shot scenery-seam "1 Home*60 +130"
 # The fleet, in the chooser's order (1 bipe, 2 cadet, 3 glider, 4 jet,

@@ -3,12 +3,14 @@
 # build with AddressSanitizer and UndefinedBehaviorSanitizer (any report
 # fails) that leaves the SDL window host out, so the emulated PC is shown
 # to build and pass its tests without SDL. Then builds the web page and
-# tests it in a real browser. Prints a line per build and the full output of
-# what failed only.
+# tests it in a real browser, and runs every fuzz target for about 20 s
+# (tools/fuzz.sh; a finding fails). Prints a line per build and the full
+# output of what failed only. JOBS limits the parallel build and test jobs
+# (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
@@ -60,4 +62,7 @@ else
   echo "== web: FAILED"
   status=1
 fi
+
+# The fuzz targets, each from its seed corpus.
+FUZZ_JOBS=${FUZZ_JOBS:-$(( jobs < 4 ? jobs : 4 ))} tools/fuzz.sh || status=1
 exit $status

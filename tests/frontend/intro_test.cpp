@@ -174,6 +174,7 @@ TEST(IntroNames, WhyAParFileIsNotOffered) {
         {"my.plane.par", "its name holds a '.' before .par"},
         {"aaaaaaaaaaaaaaaaaaaa.par", "its name is longer than 19 characters"},
         {"a b.par", "its name holds a blank"},
+        {"back\\slash.par", "its name holds a '\\'"},   // the files would never open
     };
     for (const auto& c : cases) {
         const char* why = plane_not_offered(c.file);

@@ -26,6 +26,7 @@ struct PROBE {
     uint64_t last_ns = 0;
     bool searching = false;
     long invert_reads = 0, invert_high = 0;
+    uint64_t invert_first_ns = 0, search_ns = 0;   // the polarity count's first read, the search's
 
     int level(uint64_t ns) {
         long k = index++;
@@ -33,8 +34,9 @@ struct PROBE {
         last_ns = ns;
         if (k < (long)opening.size()) return opening[k];
         if (opening.size() < 4) return opening.empty() ? 1 : opening.back();
-        if (!searching && k >= 6 && spacing != 6000) searching = true;
+        if (!searching && k >= 6 && spacing != 6000) searching = true, search_ns = ns;
         if (searching) return widths.level() ^ flip;
+        if (k == 4) invert_first_ns = ns;
         int high = invert_mode == 1 ? 1 : invert_mode == 0 ? 0 : ((k - 4) % 2 == 0) == (invert_mode == 2);
         invert_reads++;
         invert_high += high;
@@ -114,15 +116,46 @@ TEST_F(FindRadio, AnAbsentLpt1IsNamedButNeverWrittenTo) {
 TEST_F(FindRadio, ALineThatChangesOnceIsNoRadioAndEveryPortIsTried) {
     attach(0, 0x378);
     probes[0].opening = {1, 0};   // then low for ever
+    test_pc::align_to_tick();
     uint64_t start = pc_ns;
     std::string printed;
     EXPECT_EQ(find(&printed), 0);
     EXPECT_EQ(printed,
               "Looking for radio on LPT1\nLooking for radio on LPT2\nLooking for radio on LPT3\n");
-    // The second find_signal waited its 20 ticks (about 1.1 s), no more.
-    double seconds = (pc_ns - start) / 1e9;
-    EXPECT_GT(seconds, 1.0);
-    EXPECT_LT(seconds, 1.2);
+    // The first find_signal returned at the change; the second waited its 20
+    // ticks and ended in the first reads of the 20th.
+    EXPECT_EQ(test_pc::tick_of(pc_ns) - test_pc::tick_of(start), 20u);
+    EXPECT_LT(pc_ns - test_pc::tick_start_ns(test_pc::tick_of(pc_ns)), 100000u);
+}
+
+TEST_F(FindRadio, AStillLineCostsOneSignalWaitOfTwentyTicks) {
+    for (int level : {0, 1}) {
+        SetUp();
+        attach(0, 0x378);
+        probes[0].opening = {level};   // that level for ever
+        test_pc::align_to_tick();
+        uint64_t start = pc_ns;
+        std::string printed;
+        SCOPED_TRACE(level);
+        EXPECT_EQ(find(&printed), 0);
+        EXPECT_EQ(test_pc::tick_of(pc_ns) - test_pc::tick_of(start), 20u);
+        EXPECT_LT(pc_ns - test_pc::tick_start_ns(test_pc::tick_of(pc_ns)), 100000u);
+    }
+}
+
+TEST_F(FindRadio, ThePolarityCountLastsUntilTheFifthTickAfterItsStart) {
+    // Begun a few microseconds into a tick (the two changes come at once),
+    // the count reads until the clock shows its start + 5.
+    attach(0, 0x378);
+    at_rest(&probes[0].widths, 700);
+    test_pc::align_to_tick();
+    std::string printed;
+    EXPECT_EQ(find(&printed), 1);
+    const PROBE& p = probes[0];
+    uint64_t first_tick = test_pc::tick_of(p.invert_first_ns);
+    EXPECT_LT(p.invert_first_ns - test_pc::tick_start_ns(first_tick), 100000u);
+    EXPECT_EQ(test_pc::tick_of(p.search_ns) - first_tick, 5u);
+    EXPECT_LT(p.search_ns - test_pc::tick_start_ns(test_pc::tick_of(p.search_ns)), 100000u);
 }
 
 TEST_F(FindRadio, PolarityIsTheLevelReadMoreOftenAndATieKeepsItUninverted) {

@@ -10,7 +10,12 @@
 #include <vector>
 
 #include "flight/matrix.h"
+#include "host/script.h"
+#include "pc/keyboard.h"
+#include "scenery/back.h"
+#include "video/graph.h"
 #include "pc/clock.h"
+#include "pc/vga.h"
 #include "pc/pc.h"
 #include "state/kex.h"
 #include "tests/support/test_pc.h"
@@ -65,6 +70,8 @@ TEST_F(LaunchCommand, OddCommandsNeverReadPastTheirEnd) {
         int rcsticks, status, invert, nominal;
     } cases[] = {
         {"kex X-TRA", "X-TRA", 0, 0, 0, 0},            // "-t" inside the name
+        {"kex x-tra", "x-tra", 0, 0, 0, 0},            // a lower-case "-t" inside it
+        {"kex x-tra -t 888 64 150", "x-tra", 2, 889, 64, 150},
         {"kex X-TRA -t 888 64 150", "X-TRA", 2, 889, 64, 150},
         {"kex BIPE -t", "BIPE", 2, 1, 0, 0},           // numbers missing
         {"kex BIPE -t   888", "BIPE", 2, 889, 0, 0},
@@ -81,6 +88,50 @@ TEST_F(LaunchCommand, OddCommandsNeverReadPastTheirEnd) {
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(invert, c.invert);
         EXPECT_EQ(nominal, c.nominal);
+    }
+}
+
+// The radio part switches the interface on: 4 to its control port, the one
+// port write before the graphics mode is set; no radio part, no write.
+struct PORT_WRITE {
+    unsigned port;
+    unsigned char value;
+    int mode;   // the BIOS mode at the time of the write
+};
+std::vector<PORT_WRITE> port_writes;
+void watch_writes(unsigned port, unsigned char value) { port_writes.push_back({port, value, vga.mode}); }
+
+TEST_F(LaunchCommand, TheRadioPartWritesFourToTheControlPortBeforeTheModeSet) {
+    struct Case {
+        const char* command;
+        bool writes;
+    } cases[] = {
+        {"kex BIPE -t 632 0 210", true},
+        {"kex SPITFIRE -t 888 64 150", true},
+        {"kex x-tra", false},
+        {"kex BIPE", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        vmode(3);
+        pc_port_write_watch = watch_writes;
+        port_writes.clear();
+        testing::internal::CaptureStdout();
+        int fits = begin_setup(c.command, name, temp, temp2);
+        testing::internal::GetCapturedStdout();
+        pc_port_write_watch = nullptr;
+        EXPECT_EQ(fits, 1);
+        EXPECT_EQ(vga.mode, 0x12);
+        if (!c.writes) {
+            EXPECT_TRUE(port_writes.empty());
+            continue;
+        }
+        ASSERT_FALSE(port_writes.empty());
+        EXPECT_EQ(port_writes[0].port, (unsigned)control);
+        EXPECT_EQ(port_writes[0].value, 4);
+        EXPECT_EQ(port_writes[0].mode, 3);
+        for (size_t k = 1; k < port_writes.size(); k++)
+            EXPECT_NE(port_writes[k].mode, 3) << "a second port write before the mode set";
     }
 }
 
@@ -198,7 +249,10 @@ TEST(Touchdown, WithABankTheLevellingConvergesOverTheNextContacts) {
 
 class CrashWait : public ::testing::Test {
 protected:
-    void SetUp() override { test_pc::reset(); }
+    void SetUp() override {
+        test_pc::reset();
+        test_pc::align_to_tick();
+    }
     void TearDown() override { key_clear(); }
     // Ticks the wait lasted.
     long wait(void) {
@@ -226,12 +280,15 @@ TEST_F(CrashWait, LastsNinetyTicksUnlessIOrEscIsPressed) {
         if (c.key) test_pc::type(c.key);
         long ticks = wait();
         SCOPED_TRACE(c.key);
+        // Begun at the start of a tick: exactly 90 ticks, ended in the first
+        // read of the 90th.
         if (c.ends) {
-            EXPECT_LE(ticks, 1);
+            EXPECT_EQ(ticks, 0);
         } else {
-            EXPECT_GE(ticks, 90);
-            EXPECT_LE(ticks, 91);
+            EXPECT_EQ(ticks, 90);
+            EXPECT_LT(pc_ns - test_pc::tick_start_ns(test_pc::tick_of(pc_ns)), 20000u);
         }
+        test_pc::align_to_tick();
         EXPECT_EQ(key_pending(), 0);
     }
 }
@@ -288,6 +345,17 @@ TEST_F(JoystickTest, AJoystickSelectsItselfAndIsCalibratedAtItsCentre) {
     EXPECT_DOUBLE_EQ(rspeed, 64.0 * 0.004 / rjoycal);
 }
 
+TEST_F(JoystickTest, TheCalibrationReadsTheRudderAxisToItsEnd) {
+    // The rudder axis (bx) outlasts the others: only a reading made with
+    // jrudder set counts it to its end.
+    test_pc::joystick_present = 1;
+    test_pc::joystick_axes[2] = 16000;
+    joystick_test();
+    EXPECT_EQ(jrudder, 0);
+    EXPECT_GT(rjoycal, ajoycal + ajoycal / 4);
+    EXPECT_DOUBLE_EQ(rspeed, 64.0 * 0.004 / rjoycal);
+}
+
 TEST_F(JoystickTest, WithoutAJoystickALostTransmitterOrJoystickGivesTheKeyboard) {
     struct Case {
         int iiface, rcsticks, after;
@@ -302,6 +370,85 @@ TEST_F(JoystickTest, WithoutAJoystickALostTransmitterOrJoystickGivesTheKeyboard)
         EXPECT_EQ(nojoy, 1);
         EXPECT_EQ(aspeed, c.iiface != c.after ? 0.0 : 0.5);
     }
+}
+
+// The -d demonstration, step by step: a roll of 0.03 about the aircraft's
+// x axis and a step along its track; once it has begun to lose height, also
+// a pitch of -0.031 and 0.2 of extra sink; a key or the ground ends it.
+class Demonstration : public test_pc::ScratchDir {
+protected:
+    void SetUp() override {
+        ScratchDir::SetUp();
+        vmode(0x12);
+        init_back();
+        iiface = 0;
+    }
+    // Runs the demonstration until a key comes `retraces` frames from now.
+    void run(int retraces) {
+        std::string script = "+" + std::to_string(pc_retrace_index(pc_ns) + retraces) + " x";
+        ASSERT_EQ(script_load(script.data(), script.size(), nullptr, 0), 0);
+        demonstration();
+        key_clear();
+    }
+};
+
+TEST_F(Demonstration, AStandingAircraftOnlyRollsByThreeHundredthsAStep) {
+    set_identity(xform);
+    speed = 0;
+    position.x = -100, position.y = 80, position.z = 10;
+    run(6);
+    EXPECT_EQ(position.x, -100);
+    EXPECT_EQ(position.y, 80);
+    EXPECT_EQ(position.z, 10);   // it never sinks, so it never pitches
+    // The roll angle: a whole number of steps of 0.03, about the x axis.
+    double angle = atan2(xform[2][1], xform[1][1]);
+    int steps = (int)lround(fabs(angle) / 0.03);
+    EXPECT_GE(steps, 4);
+    EXPECT_LE(steps, 7);
+    EXPECT_NEAR(fabs(angle), 0.03 * steps, 1e-12);
+    EXPECT_NEAR(xform[0][0], 1, 1e-12);
+    EXPECT_NEAR(xform[1][1], cos(0.03 * steps), 1e-12);
+    EXPECT_NEAR(xform[2][2], cos(0.03 * steps), 1e-12);
+}
+
+TEST_F(Demonstration, OnceItSinksItAlsoPitchesDownAndSinksAFifthMoreEachStep) {
+    // Nose down: the first step loses height, every later one pitches too.
+    set_identity(xform);
+    appendx(xform, -0.5);
+    speed = 1.0;
+    position.x = 0, position.y = 0, position.z = 8;
+    POINT start = position;
+    double start_form[3][3];
+    memcpy(start_form, xform, sizeof xform);
+    run(6);
+    POINT shown = position;
+    double shown_form[3][3];
+    memcpy(shown_form, xform, sizeof xform);
+    // The formula from the same start, step by step, until it meets the
+    // demonstration's state.
+    position = start;
+    memcpy(xform, start_form, sizeof xform);
+    int steps = 0;
+    for (; steps < 10; steps++) {
+        if (position.x == shown.x && position.y == shown.y && position.z == shown.z &&
+            memcmp(xform, shown_form, sizeof xform) == 0)
+            break;
+        double height = position.z;
+        if (steps > 0) {
+            appendy(xform, -0.031);
+            position.z -= 0.2;
+        }
+        appendx(xform, 0.03);
+        position.x += xform[0][1] * speed;
+        position.y += xform[1][1] * speed;
+        position.z += xform[2][1] * speed;
+        if (steps == 0) {
+            EXPECT_LT(position.z, height);
+        }
+    }
+    EXPECT_GE(steps, 4);
+    EXPECT_LE(steps, 7);
+    EXPECT_LT(steps, 10) << "the demonstration's state is no number of steps of the formula";
 }
 
 }  // namespace

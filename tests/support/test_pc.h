@@ -90,6 +90,18 @@ inline void attach_line(int n, unsigned base) {
     lpt_attach(n, base, source);
 }
 
+// BIOS ticks (1193182 / 65536 a second of emulated time).
+inline uint64_t tick_of(uint64_t ns) {
+    return (uint64_t)((unsigned __int128)ns * 1193182 / (65536ull * 1000000000ull));
+}
+inline uint64_t tick_start_ns(uint64_t tick) {
+    unsigned __int128 n = (unsigned __int128)tick * 65536ull * 1000000000ull;
+    return (uint64_t)((n + 1193181) / 1193182);
+}
+// Moves the PC's clock on to the start of the next tick, so that a wait
+// counted in ticks lasts a known number of them.
+inline void align_to_tick(void) { pc_ns = tick_start_ns(tick_of(pc_ns) + 1); }
+
 // Everything back to power-on with the fake window as the host.
 inline void reset(void) {
     pc_host = &host;
