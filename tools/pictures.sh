@@ -21,10 +21,9 @@ shot report "1 +600 q" -d
 shot aircraft-chase-climb "1 9 +250 Down*6 +40 c +60"
 shot aircraft-banked "1 9 +250 Down*6 +20 Left*14 +25 Home*55 +1"
 shot aircraft-chase-banked "1 9 +250 Down*6 +40 c +60 Right*20 +20"
-# The scenery: standing at the start (the aircraft on the runway), the chase
+# The scenery (standing at the start is aircraft-bipe-standing below): the chase
 # view along the runway during the take-off run, and looking back across the
 # panorama's seam from beyond the runway.
-shot scenery-standing "1 +130"
 shot scenery-chase "1 c 9 +200"
 shot scenery-seam "1 Home*60 +130"
 # The fleet, in the chooser's order (1 bipe, 2 cadet, 3 glider, 4 jet,
