@@ -13,6 +13,7 @@
 #include "host/plot.h"
 #include "tests/support/kex_run.h"
 #include "tests/support/png_picture.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -38,14 +39,8 @@ std::string row_text(int frame, const ROW& r) {
     return s;
 }
 
-class Plot : public ::testing::Test {
+class Plot : public TempDirTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kex_plot_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
     std::string write(const std::string& name, const std::string& text) {
         std::string path = dir + "/" + name;
         FILE* f = fopen(path.c_str(), "wb");
@@ -53,7 +48,6 @@ protected:
         fclose(f);
         return path;
     }
-    std::string dir;
 };
 
 // Flight 1: 2 s on the ground, a climb to 50 at 30 a second in a 30 degree

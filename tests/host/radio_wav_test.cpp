@@ -14,6 +14,7 @@
 #include "host/radio_pcm.h"
 #include "host/wav.h"
 #include "tests/support/kex_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -111,14 +112,8 @@ TEST(PcmLine, PolarityFollowsWhichLevelHoldsTheLine) {
     EXPECT_EQ(changes(100e6), clean);
 }
 
-class RadioWav : public ::testing::Test {
+class RadioWav : public TempDirTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kex_radio_wav_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
     kex_run::LOG fly(const std::string& radio, const std::string& keys, const std::string& name) {
         std::string log = dir + "/" + name + ".csv";
         kex_run::RUN r = kex_run::run("--headless --data '" + baseline + "' --radio '" + radio + "' --keys '" + keys +
@@ -127,7 +122,6 @@ protected:
         EXPECT_NE(r.out.find("Radio interface  found"), std::string::npos) << r.out;
         return kex_run::read_log(log);
     }
-    std::string dir;
 };
 
 // The stick moves of tools/ppm/flight.txt, which made data/ppm-flight.wav.

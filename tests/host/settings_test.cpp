@@ -15,19 +15,14 @@
 #include "host/boot.h"
 #include "host/settings.h"
 #include "tests/support/kex_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class Settings : public ::testing::Test {
+class Settings : public TempDirTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kex_settings_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
     void write(const std::string& path, const std::string& text) {
         fs::create_directories(fs::path(path).parent_path());
         FILE* f = fopen(path.c_str(), "wb");
@@ -49,7 +44,6 @@ protected:
         EXPECT_EQ(boot_parse_over(&argc, argv.data(), args, message, sizeof message), 0) << message;
         return 0;
     }
-    std::string dir;
     std::deque<std::string> kept;
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 
 #include "host/wav.h"
 #include "tests/support/kex_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -21,14 +23,8 @@ namespace {
 
 const std::string baseline = std::string(KEX_SOURCE_DIR) + "/tests/baseline/data";
 
-class Sound : public ::testing::Test {
+class Sound : public TempDirTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kex_sound_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
     kex_run::RUN fly(const std::string& keys, const std::string& extra) {
         return kex_run::run("--headless --data '" + baseline + "' --keys '" + keys + "' " + extra);
     }
@@ -38,7 +34,6 @@ protected:
         EXPECT_EQ(wav_read(path.c_str(), &w, why, sizeof why), 0) << why;
         return w;
     }
-    std::string dir;
 };
 
 // Upward zero crossings a second over [from, to) seconds.
@@ -137,9 +132,8 @@ TEST_F(Sound, AFailedFileDestroysNothing) {
     r = fly("", "--wav '" + dir + "/missing/x.wav'");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("cannot write the sound"), std::string::npos) << r.out;
-    size_t files = 0;
-    for (auto& e : fs::directory_iterator(dir)) files++;
-    EXPECT_EQ(files, 1u);   // old.wav alone
+    auto entries = fs::directory_iterator(dir);
+    EXPECT_EQ(std::distance(fs::begin(entries), fs::end(entries)), 1);   // old.wav alone
 }
 
 TEST_F(Sound, AStreamToAFifoReadsAsItComes) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,14 +63,8 @@ const char* const square =
 
 const char* const one_record = "700  line\n1    data\n1    vmult\n0    gpix\n10   hmult\n12   color\n10 20\n";
 
-class Check : public ::testing::Test {
+class Check : public TempDirTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/kex_check_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
 
     // The baseline's aircraft, radio and picture, the square beside them
     // and a clean scenery file: nothing to report.
@@ -99,7 +95,6 @@ protected:
         for (int k = 1; std::getline(in, l); k++) out += (k == line ? replacement : l) + "\n";
         return out;
     }
-    std::string dir;
 };
 
 TEST_F(Check, ACleanDirectoryReportsNothingAndExitsZero) {
