@@ -59,6 +59,8 @@ void traceline(POINT* p1, POINT* p2, void (*addpoint)(int col, int row));
 // Empties every row's extents (start, erase and draw); done is kept.
 void clear_spans(void);
 // Scan-converts the polygon over `point` and draws its spans in its colour.
+// One whose vertices all lie left of column 0, or all right of column 639,
+// is not drawn.
 void drawpoly(POLY* poly, POINT* point);
 // Brings the frame's aircraft layer to the screen and erases the old one.
 void dumpscan(void);

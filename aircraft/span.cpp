@@ -80,6 +80,14 @@ void drawpoly(POLY* poly, POINT* point) {
     high_row = 0;
     int n = poly->no_points;
     if (n <= 0) return;
+    // A polygon wholly left of column 0 or wholly right of the last column
+    // is not drawn: addpoint's clamping would make it a line at the edge.
+    int left = 0, right = 0;
+    for (int k = 0; k < n; k++) {
+        left += point[poly->verts[k]].col < 0;
+        right += point[poly->verts[k]].col > FRONT_COLS - 1;
+    }
+    if (left == n || right == n) return;
     for (int k = 0; k < n - 1; k++)
         traceline(&point[poly->verts[k]], &point[poly->verts[k + 1]], addpoint);
     traceline(&point[poly->verts[n - 1]], &point[poly->verts[0]], addpoint);

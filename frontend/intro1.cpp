@@ -36,29 +36,40 @@ enum {
     CHOOSER_ROW = 230,
 };
 
+static_assert(PICTURE_ROWS * PICTURE_ROW_BYTES == INTRO_PICTURE_BYTES, "intro.raw's size");
+
 char names[INTRO_MAX_NAMES][NAME_KEPT];
 
-// A name the launch command carries whole: it fits the driver's buffer and
-// has no blank, since the command is split at blanks.
-bool launchable(const char* name) {
-    if (strlen(name) > INTRO_PLANE_SIZE - 1) return false;
-    for (const char* c = name; *c; c++)
-        if (isspace((unsigned char)*c)) return false;
-    return true;
+}  // namespace
+
+const char* plane_not_offered(const char* file_name) {
+    const char* dot = strrchr(file_name, '.');
+    size_t stem = dot ? (size_t)(dot - file_name) : strlen(file_name);
+    // The driver opens NAME.par and NAME.dat: a stem holding a '.' would be
+    // cut at it and open other files.
+    if (memchr(file_name, '.', stem)) return "its name holds a '.' before .par";
+    // The launch command carries the name whole: it fits the driver's buffer
+    // and has no blank, since the command is split at blanks.
+    if (stem > INTRO_PLANE_SIZE - 1) return "its name is longer than 19 characters";
+    for (size_t k = 0; k < stem; k++)
+        if (isspace((unsigned char)file_name[k])) return "its name holds a blank";
+    return nullptr;
 }
 
+namespace {
+
 // The names of the .par files in the order the directory search gives them,
-// cut at the first '.', skipping those that could not be launched; at most
+// without .par, skipping those that could not be flown; at most
 // INTRO_MAX_NAMES. Returns their count.
 int collect_names(void) {
     int n = 0;
     struct ffblk block;
     for (int done = findfirst("*.par", &block, FA_NORMAL); done == 0 && n < INTRO_MAX_NAMES;
          done = findnext(&block)) {
+        if (plane_not_offered(block.ff_name)) continue;
         char name[sizeof block.ff_name];
         snprintf(name, sizeof name, "%s", block.ff_name);
         if (char* dot = strchr(name, '.')) *dot = 0;
-        if (!launchable(name)) continue;
         snprintf(names[n], NAME_KEPT, "%.39s", name);
         n++;
     }

@@ -8,6 +8,7 @@ enum {
     INTRO_MAX_NAMES = 49,     // names the chooser offers at most
     INTRO_PER_PAGE = 8,       // names on one page of the chooser
     INTRO_CREDIT_LINES = 9,
+    INTRO_PICTURE_BYTES = 99840,  // intro.raw: 480 rows of 208 bytes, two pixels a byte
 };
 
 // Shows the intro screen, lets the user choose an aircraft, probes for a
@@ -23,6 +24,11 @@ char* intro(int debug_flag);
 // chars), Esc, 'q' or 'Q' to end the program. choice is left unchanged when
 // there is nothing to offer.
 void whatplane(char* choice, int column);
+
+// Why the chooser does not offer the .par file file_name (its stem holds a
+// '.', is longer than 19 characters or holds a blank), or null when it
+// does (within the first INTRO_MAX_NAMES).
+const char* plane_not_offered(const char* file_name);
 
 // How many aircraft the chooser would offer now. 0: intro flies "bipe"
 // without asking.

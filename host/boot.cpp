@@ -1,15 +1,23 @@
 // Power-on: the host options, the data directory, the key script and the
 // host; and the end of a run, when the window closes or the script is used up.
+#include <dirent.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "host/boot.h"
 
+#include "host/output.h"
 #include "host/png.h"
 #include "host/radio.h"
 #include "host/record.h"
@@ -20,12 +28,17 @@
 #include "pc/vga.h"
 
 PC_OPTIONS pc_options;
+OUTPUT host_log = {};
 
 namespace {
 
 const char usage[] =
     "Usage: kex [host options] [-d]\n"
+    "       kex --check [DIR]\n"
     "\n"
+    "  --check [DIR]       check the data files of DIR (default: the data directory)\n"
+    "                      and report each fault as FILE:LINE: message; status 0\n"
+    "                      when all is well, 1 when anything is wrong\n"
     "  -d                  time the frame rate, fly a demonstration, report and end\n"
     "\n"
     "Host options:\n"
@@ -54,6 +67,9 @@ const char usage[] =
     "  --radio-pulse MIN,MAX\n"
     "                      simulated channel pulse in ms across the stick's\n"
     "                      travel, separator included (default 1.0,2.0)\n"
+    "                      (the frame less every channel at its shortest pulse,\n"
+    "                      and the longest pulse, must be under 50 ms: the\n"
+    "                      longest the program waits for the line)\n"
     "  --radio-invert      simulated line of the other polarity\n"
     "  --radio-glitch N    about one simulated frame in N has a pulse dropped or\n"
     "                      stretched (default 0: none)\n"
@@ -75,6 +91,7 @@ const char usage[] =
 
 // Absolute copies of the file options, which must not follow --data.
 std::string keys_text, screenshot_path, log_path, record_path;
+std::string data_path;   // the built-in data directory, when flown
 int screenshot_written = 0;
 int run_failed = 0;
 
@@ -84,11 +101,14 @@ int run_failed = 0;
     exit(status);
 }
 
-std::string absolute(const char* path) {
-    if (path[0] == '/') return path;
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) return path;
-    return std::string(cwd) + "/" + path;
+// path made absolute from the current directory; -1 when that cannot be
+// found (it was removed).
+int absolute(const char* path, std::string* result) {
+    if (path[0] == '/') return *result = path, 0;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return -1;
+    *result = std::string(cwd) + "/" + path;
+    return 0;
 }
 
 int read_file(const char* path, std::string* text) {
@@ -113,7 +133,8 @@ int read_file(const char* path, std::string* text) {
 }
 
 void save_screenshot(void) {
-    if (!pc_options.screenshot || screenshot_written) return;
+    // A run stopped by a signal did not get to its end: an old picture stays.
+    if (!pc_options.screenshot || screenshot_written || pc_stop_signal) return;
     screenshot_written = 1;
     if (vga_write_png(pc_options.screenshot) != 0)
         pc_fail_at_exit("could not write the screenshot", pc_options.screenshot);
@@ -126,13 +147,15 @@ void closing(void) {
     save_screenshot();
 }
 
-// However the program ends (return from main, exit from the chooser), a
-// failed screenshot or log turns its status into a failure.
+// However the program ends (return from main, exit from the chooser, a
+// cut wind-down, a signal), the log and the recording are completed and put
+// in place, and a failed screenshot or log turns its status into a failure.
 void at_exit(void) {
     save_screenshot();
     if (pc_options.video_bytes)
         fprintf(stderr, "kex: video bytes written: %llu\n", (unsigned long long)vga_bytes_written);
     record_close();
+    if (output_close(&host_log) != 0) pc_fail_at_exit("could not write the log", host_log.path.c_str());
     PC_HOST* host = pc_host;
     pc_host = &host_headless;
     host->close();
@@ -141,20 +164,6 @@ void at_exit(void) {
         _exit(PC_EXIT_FAILED);
     }
 }
-
-enum OPTION_KIND { FLAG, VALUE };
-struct OPTION {
-    const char* name;
-    OPTION_KIND kind;
-};
-const OPTION options[] = {
-    {"headless", FLAG},  {"keys", VALUE}, {"keys-file", VALUE}, {"screenshot", VALUE},
-    {"log", VALUE},      {"scale", VALUE}, {"fullscreen", FLAG}, {"no-vsync", FLAG},
-    {"data", VALUE},     {"joystick-axes", VALUE}, {"help", FLAG},
-    {"joystick", VALUE}, {"record", VALUE}, {"radio", VALUE}, {"radio-channels", VALUE},
-    {"radio-frame", VALUE}, {"radio-separator", VALUE}, {"radio-pulse", VALUE},
-    {"radio-invert", FLAG}, {"radio-glitch", VALUE}, {"vga-general", FLAG}, {"video-bytes", FLAG},
-};
 
 // Milliseconds with up to six decimals, more than 0 and at most 1000, as
 // nanoseconds; the text after them in *end.
@@ -189,6 +198,8 @@ int parse_int(const char* text, int min, int max, int* value) {
 
 // No window can be shown: why, and how to run headless instead.
 [[noreturn]] void no_window(const char* why) {
+    record_discard();
+    output_discard(&host_log);
     fprintf(stderr, "kex: %s, e.g.\n  kex --headless --keys \"1 9 +220 q Esc\" --screenshot out.png\n",
             why);
     exit(1);
@@ -211,18 +222,193 @@ int parse_axes(const char* text, int axis[4], int reversed[4]) {
     return 0;
 }
 
+// The host options. Each sets its part of BOOT_ARGS from its value (null
+// for a flag) and returns null, or the start of the message for a bad
+// value, which the value then ends.
+enum OPTION_KIND { FLAG, VALUE };
+struct OPTION {
+    const char* name;
+    OPTION_KIND kind;
+    const char* (*set)(BOOT_ARGS* a, const char* value);
+};
+
+int set_ms(const char* value, uint64_t* ns) {
+    const char* end;
+    return parse_ms(value, ns, &end) != 0 || *end ? -1 : 0;
+}
+
+const OPTION options[] = {
+    {"headless", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.headless = 1, nullptr; }},
+    {"keys", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.keys = v, nullptr; }},
+    {"keys-file", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->keys_file = v, nullptr; }},
+    {"screenshot", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.screenshot = v, nullptr; }},
+    {"log", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.log = v, nullptr; }},
+    {"scale", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         if (v[0] < '1' || v[0] > '8' || v[1] != '\0') return "--scale takes a whole number from 1 to 8, not";
+         return a->options.scale = v[0] - '0', nullptr;
+     }},
+    {"fullscreen", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.fullscreen = 1, nullptr; }},
+    {"no-vsync", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.no_vsync = 1, nullptr; }},
+    {"data", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.data_dir = v, nullptr; }},
+    {"joystick-axes", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         if (parse_axes(v, a->options.joy_axis, a->options.joy_reversed) != 0)
+             return "--joystick-axes takes four axis numbers like 0,1,-3,2, not";
+         return nullptr;
+     }},
+    {"help", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->help = 1, nullptr; }},
+    {"joystick", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         if (parse_int(v, 0, 15, &a->options.joystick) != 0)
+             return "--joystick takes a joystick number from 0 to 15, not";
+         return nullptr;
+     }},
+    {"record", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.record = v, nullptr; }},
+    {"radio", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.radio = v, nullptr; }},
+    {"radio-channels", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         a->sim_options = 1;
+         if (parse_int(v, 1, RADIO_MAX_CHANNELS, &a->sim.channels) != 0)
+             return "--radio-channels takes a number from 1 to 8, not";
+         return nullptr;
+     }},
+    {"radio-frame", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         a->sim_options = 1;
+         if (set_ms(v, &a->sim.frame_ns)) return "--radio-frame takes milliseconds like 22.5 (at most 1000), not";
+         return nullptr;
+     }},
+    {"radio-separator", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         a->sim_options = 1;
+         if (set_ms(v, &a->sim.separator_ns))
+             return "--radio-separator takes milliseconds like 22.5 (at most 1000), not";
+         return nullptr;
+     }},
+    {"radio-pulse", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         a->sim_options = 1;
+         const char* end;
+         if (parse_ms(v, &a->sim.min_ns, &end) != 0 || *end != ',' ||
+             parse_ms(end + 1, &a->sim.max_ns, &end) != 0 || *end)
+             return "--radio-pulse takes two lengths in ms like 1.0,2.0, not";
+         return nullptr;
+     }},
+    {"radio-invert", FLAG, [](BOOT_ARGS* a, const char*) -> const char* {
+         a->sim_options = 1;
+         return a->sim.inverted = 1, nullptr;
+     }},
+    {"radio-glitch", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         a->sim_options = 1;
+         if (parse_int(v, 0, 1000000, &a->sim.glitch) != 0)
+             return "--radio-glitch takes a number of frames from 0 to 1000000, not";
+         return nullptr;
+     }},
+    {"vga-general", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->vga_general = 1, nullptr; }},
+    {"video-bytes", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.video_bytes = 1, nullptr; }},
+};
+
+int usage_error(char* message, size_t size, const char* what, const char* detail) {
+    snprintf(message, size, "%s%s%s", what, detail ? " " : "", detail ? detail : "");
+    return PC_EXIT_USAGE;
+}
+
+// The file outputs, by option name, for the checks before any is opened.
+struct NAMED_OUTPUT {
+    const char* option;
+    const char** path;
+};
+
+// A name the program opens in its data directory: an aircraft or scenery
+// .dat, a .par, radio.cfg or intro.raw, in any case.
+int program_reads(const char* name) {
+    size_t n = strlen(name);
+    if (n > 4 && (strcasecmp(name + n - 4, ".dat") == 0 || strcasecmp(name + n - 4, ".par") == 0))
+        return 1;
+    return strcasecmp(name, "radio.cfg") == 0 || strcasecmp(name, "intro.raw") == 0;
+}
+
+// 1 when path names a file the program reads from its data directory (the
+// current one by now): by its name there, matched without case as the
+// program opens names, or through a link to one.
+int output_reads_data(const char* path) {
+    char here[PATH_MAX], dir[PATH_MAX];
+    if (!realpath(".", here)) return 0;
+    std::string parent, name;
+    output_split(path, &parent, &name);
+    if (realpath(parent.c_str(), dir) && strcmp(dir, here) == 0 && program_reads(name.c_str())) return 1;
+    struct stat target;
+    if (stat(path, &target) != 0) return 0;
+    DIR* d = opendir(".");
+    if (!d) return 0;
+    int found = 0;
+    while (dirent* e = readdir(d)) {
+        struct stat st;
+        if (program_reads(e->d_name) && stat(e->d_name, &st) == 0 && st.st_dev == target.st_dev &&
+            st.st_ino == target.st_ino) {
+            found = 1;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+// 1 when the directory holds a .par or .dat file (any case).
+int has_aircraft(const char* dir) {
+    DIR* d = opendir(dir);
+    if (!d) return 0;
+    int found = 0;
+    while (dirent* e = readdir(d)) {
+        size_t n = strlen(e->d_name);
+        if (n > 4 && (strcasecmp(e->d_name + n - 4, ".dat") == 0 ||
+                      strcasecmp(e->d_name + n - 4, ".par") == 0)) {
+            found = 1;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+// The data the program was built with: beside the executable in the source
+// tree (build/DIR/kex -> data/), an installation's share/kestrix/data, or
+// the source tree's path fixed at build time. Empty when none holds any.
+std::string built_in_data(void) {
+    std::vector<std::string> candidates;
+    char exe[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        exe[n] = '\0';
+        std::string dir(exe);
+        dir.erase(dir.rfind('/'));
+        candidates.push_back(dir + "/../../data");
+        candidates.push_back(dir + "/../share/kestrix/data");
+    }
+#ifdef KEX_DATA_DIR
+    candidates.push_back(KEX_DATA_DIR);
+#endif
+    for (const std::string& c : candidates) {
+        char resolved[PATH_MAX];
+        if (realpath(c.c_str(), resolved) && has_aircraft(resolved)) return resolved;
+    }
+    return "";
+}
+
+// Signals that end the run: only noted here; the slow path acts on it.
+void on_signal(int signal_number) { pc_stop_signal = signal_number; }
+
+void install_signals(void) {
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 }  // namespace
 
-void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
-    pc_options = PC_OPTIONS{};
-    vga_bulk = 1;
-    host_events_install();
-    for (int k = 0; k < 4; k++) pc_options.joy_axis[k] = k;
-    pc_options.joystick = -1;
-    RADIO_SIM sim = radio_sim_defaults();
-    int sim_options = 0;   // radio-* options seen
-    lpt_detach_all();
-    const char* keys_file = nullptr;
+int boot_parse_options(int* argc, char** argv, BOOT_ARGS* args, char* message, size_t size) {
+    *args = BOOT_ARGS{};
+    for (int k = 0; k < 4; k++) args->options.joy_axis[k] = k;
+    args->options.joystick = -1;
+    args->sim = radio_sim_defaults();
+    if (size) message[0] = '\0';
     int kept = 1;
     for (int i = 1; i < *argc; i++) {
         const char* arg = argv[i];
@@ -240,90 +426,50 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         const OPTION* option = nullptr;
         for (const OPTION& o : options)
             if (strlen(o.name) == name_length && strncmp(o.name, name, name_length) == 0) option = &o;
-        if (!option) fail(2, "unknown option", arg);
+        if (!option) return usage_error(message, size, "unknown option", arg);
         std::string opt = std::string("--") + option->name;
         const char* value = nullptr;
         if (option->kind == FLAG) {
-            if (equals) fail(2, "takes no value:", opt.c_str());
+            if (equals) return usage_error(message, size, "takes no value:", opt.c_str());
         } else if (equals) {
             value = equals + 1;
         } else if (i + 1 < *argc) {
             value = argv[++i];
         } else {
-            fail(2, "needs a value:", opt.c_str());
+            return usage_error(message, size, "needs a value:", opt.c_str());
         }
         // An empty script is a script without keys; other values cannot be empty.
         if (option->kind == VALUE && value[0] == '\0' && opt != "--keys")
-            fail(2, "needs a value:", opt.c_str());
-
-        if (opt == "--headless") {
-            pc_options.headless = 1;
-        } else if (opt == "--keys") {
-            pc_options.keys = value;
-        } else if (opt == "--keys-file") {
-            keys_file = value;
-        } else if (opt == "--screenshot") {
-            pc_options.screenshot = value;
-        } else if (opt == "--log") {
-            pc_options.log = value;
-        } else if (opt == "--scale") {
-            if (value[0] < '1' || value[0] > '8' || value[1] != '\0')
-                fail(2, "--scale takes a whole number from 1 to 8, not", value);
-            pc_options.scale = value[0] - '0';
-        } else if (opt == "--fullscreen") {
-            pc_options.fullscreen = 1;
-        } else if (opt == "--no-vsync") {
-            pc_options.no_vsync = 1;
-        } else if (opt == "--data") {
-            pc_options.data_dir = value;
-        } else if (opt == "--joystick-axes") {
-            if (parse_axes(value, pc_options.joy_axis, pc_options.joy_reversed) != 0)
-                fail(2, "--joystick-axes takes four axis numbers like 0,1,-3,2, not", value);
-        } else if (opt == "--joystick") {
-            if (parse_int(value, 0, 15, &pc_options.joystick) != 0)
-                fail(2, "--joystick takes a joystick number from 0 to 15, not", value);
-        } else if (opt == "--record") {
-            pc_options.record = value;
-        } else if (opt == "--radio") {
-            pc_options.radio = value;
-        } else if (opt == "--radio-channels") {
-            sim_options = 1;
-            if (parse_int(value, 1, RADIO_MAX_CHANNELS, &sim.channels) != 0)
-                fail(2, "--radio-channels takes a number from 1 to 8, not", value);
-        } else if (opt == "--radio-frame" || opt == "--radio-separator") {
-            sim_options = 1;
-            const char* end;
-            uint64_t* ns = opt == "--radio-frame" ? &sim.frame_ns : &sim.separator_ns;
-            if (parse_ms(value, ns, &end) != 0 || *end)
-                fail(2, (opt + " takes milliseconds like 22.5 (at most 1000), not").c_str(), value);
-        } else if (opt == "--radio-pulse") {
-            sim_options = 1;
-            const char* end;
-            if (parse_ms(value, &sim.min_ns, &end) != 0 || *end != ',' ||
-                parse_ms(end + 1, &sim.max_ns, &end) != 0 || *end)
-                fail(2, "--radio-pulse takes two lengths in ms like 1.0,2.0, not", value);
-        } else if (opt == "--radio-invert") {
-            sim_options = 1;
-            sim.inverted = 1;
-        } else if (opt == "--radio-glitch") {
-            sim_options = 1;
-            if (parse_int(value, 0, 1000000, &sim.glitch) != 0)
-                fail(2, "--radio-glitch takes a number of frames from 0 to 1000000, not", value);
-        } else if (opt == "--vga-general") {
-            vga_bulk = 0;
-        } else if (opt == "--video-bytes") {
-            pc_options.video_bytes = 1;
-        } else if (opt == "--help") {
-            fputs(usage, stdout);
-            exit(0);
-        }
+            return usage_error(message, size, "needs a value:", opt.c_str());
+        if (const char* bad = option->set(args, value)) return usage_error(message, size, bad, value);
+        if (args->help) break;   // --help shows the text, whatever follows
     }
     argv[kept] = nullptr;
     *argc = kept;
+    return 0;
+}
+
+void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
+    host_events_install();
+    lpt_detach_all();
+    BOOT_ARGS args;
+    char message[1024];
+    if (boot_parse_options(argc, argv, &args, message, sizeof message) != 0)
+        fail(PC_EXIT_USAGE, message, nullptr);
+    if (args.help) {
+        fputs(usage, stdout);
+        exit(0);
+    }
+    pc_options = args.options;
+    vga_bulk = !args.vga_general;
+    const char* keys_file = args.keys_file;
 
     // Files named on the command line are relative to where kex was started.
     if (keys_file) {
         if (pc_options.keys) fail(2, "give --keys or --keys-file, not both", nullptr);
+        struct stat st;
+        if (stat(keys_file, &st) == 0 && S_ISDIR(st.st_mode))
+            fail(2, "the key script is a directory, not a file:", keys_file);
         if (read_file(keys_file, &keys_text) != 0) {
             std::string why = std::string(keys_file) + ": " + strerror(errno);
             fail(2, "cannot read the key script", why.c_str());
@@ -336,7 +482,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         int loaded = script_load(keys_text.data(), keys_text.size(), bad, sizeof bad);
         if (loaded == -2) {
             std::string why = std::to_string((int)SCRIPT_MAX_TOTAL_PRESSES) +
-                              " key presses, at \"" + bad + "\"";
+                              " events (keys, stick moves and waits), at \"" + bad + "\"";
             fail(2, "the key script holds more than", why.c_str());
         }
         if (loaded != 0) {
@@ -347,36 +493,77 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     } else {
         script_clear();
     }
-    if (pc_options.screenshot) {
-        screenshot_path = absolute(pc_options.screenshot);
-        pc_options.screenshot = screenshot_path.c_str();
-    }
-    if (pc_options.log) {
-        log_path = absolute(pc_options.log);
-        pc_options.log = log_path.c_str();
-    }
-    if (pc_options.record) {
-        record_path = absolute(pc_options.record);
-        pc_options.record = record_path.c_str();
+    NAMED_OUTPUT outputs[] = {
+        {"--screenshot", &pc_options.screenshot},
+        {"--log", &pc_options.log},
+        {"--record", &pc_options.record},
+    };
+    std::string* absolute_paths[] = {&screenshot_path, &log_path, &record_path};
+    for (size_t k = 0; k < std::size(outputs); k++) {
+        const char* path = *outputs[k].path;
+        if (!path) continue;
+        if (absolute(path, absolute_paths[k]) != 0) {
+            std::string why = std::string(outputs[k].option) + " " + path;
+            fail(2, "the current directory cannot be found, so give an absolute path for", why.c_str());
+        }
+        *outputs[k].path = absolute_paths[k]->c_str();
     }
     // The transmitter on LPT1.
     const char* radio = pc_options.radio;
     int simulated = radio && strcmp(radio, "sim") == 0;
-    if (sim_options && !simulated) fail(2, "the --radio-* options shape a simulated transmitter: give --radio sim", nullptr);
+    if (args.sim_options && !simulated) fail(2, "the --radio-* options shape a simulated transmitter: give --radio sim", nullptr);
+    if (simulated)
+        if (const char* why = radio_sim_check(args.sim)) fail(2, "--radio sim:", why);
+
+    // The data directory: the one given, else this one, unless it holds no
+    // aircraft at all; then the data the program was built with.
+    if (pc_options.data_dir && chdir(pc_options.data_dir) != 0) {
+        std::string why = std::string(pc_options.data_dir) + ": " + strerror(errno);
+        fail(2, "cannot change to the data directory", why.c_str());
+    }
+    if (!pc_options.data_dir && !has_aircraft(".")) {
+        data_path = built_in_data();
+        if (!data_path.empty() && chdir(data_path.c_str()) == 0) {
+            fprintf(stderr, "kex: no .par or .dat file here, so flying the data in %s\n",
+                    data_path.c_str());
+            pc_options.data_dir = data_path.c_str();
+        }
+    }
+
+    // No two outputs may be one file, nor any be a file the program reads.
+    for (size_t a = 0; a < std::size(outputs); a++) {
+        const char* path = *outputs[a].path;
+        if (!path) continue;
+        for (size_t b = a + 1; b < std::size(outputs); b++)
+            if (*outputs[b].path && output_same_file(path, *outputs[b].path)) {
+                std::string why = std::string(outputs[a].option) + " and " + outputs[b].option;
+                fail(2, "one file cannot be written twice: name another for", why.c_str());
+            }
+        if (output_reads_data(path)) {
+            std::string why = std::string(outputs[a].option) + " " + path;
+            fail(2, "the program reads this file from its data directory, so it cannot be written:",
+                 why.c_str());
+        }
+    }
+
     if (simulated) {
-        if (const char* why = radio_sim_check(sim)) fail(2, "--radio sim:", why);
-        radio_sim_attach(sim);
+        radio_sim_attach(args.sim);
     } else if (radio) {
         char why[512];
         if (radio_ppdev_attach(radio, why, sizeof why) != 0) fail(PC_EXIT_FAILED, why, nullptr);
     }
+
+    // Every option is checked: the outputs are opened (temporary files until
+    // the run completes them), then the host.
+    install_signals();
     if (pc_options.record && record_open(pc_options.record) != 0) {
         std::string why = std::string(pc_options.record) + ": " + strerror(errno);
         fail(PC_EXIT_FAILED, "cannot write the recording", why.c_str());
     }
-    if (pc_options.data_dir && chdir(pc_options.data_dir) != 0) {
-        std::string why = std::string(pc_options.data_dir) + ": " + strerror(errno);
-        fail(2, "cannot change to the data directory", why.c_str());
+    if (pc_options.log && output_open(&host_log, pc_options.log) != 0) {
+        std::string why = std::string(pc_options.log) + ": " + strerror(errno);
+        record_discard();
+        fail(PC_EXIT_FAILED, "cannot write the log", why.c_str());
     }
 
     pc_no_vsync = pc_options.no_vsync;

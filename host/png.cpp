@@ -7,31 +7,17 @@
 
 #include "host/png.h"
 
+#include "host/output.h"
 #include "pc/vga.h"
 
-int png_write_rgb(const char* path, const uint32_t* pixels, int w, int h) {
-    if (!path || !pixels || w <= 0 || h <= 0) return 1;
-    FILE* f = fopen(path, "wb");
-    if (!f) return 1;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    png_bytep row = (png_bytep)malloc((size_t)w * 3);
-    if (!png || !info || !row) {
-        png_destroy_write_struct(&png, &info);
-        free(row);
-        fclose(f);
-        remove(path);
-        return 1;
-    }
-    // libpng reports errors by jumping back here; nothing below owns
-    // anything that needs unwinding.
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        free(row);
-        fclose(f);
-        remove(path);
-        return 1;
-    }
+namespace {
+
+// The picture through libpng into f; 0 on success. libpng reports errors
+// by jumping back here; nothing in this function owns anything that needs
+// unwinding.
+int write_picture(png_structp png, png_infop info, FILE* f, const uint32_t* pixels, int w, int h,
+                  png_bytep row) {
+    if (setjmp(png_jmpbuf(png))) return 1;
     png_init_io(png, f);
     png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -46,13 +32,28 @@ int png_write_rgb(const char* path, const uint32_t* pixels, int w, int h) {
         png_write_row(png, row);
     }
     png_write_end(png, nullptr);
+    return 0;
+}
+
+}  // namespace
+
+int png_write_rgb(const char* path, const uint32_t* pixels, int w, int h) {
+    if (!path || !pixels || w <= 0 || h <= 0) return 1;
+    // Through a temporary file: a failure leaves an old picture as it was
+    // and never removes what it did not create.
+    OUTPUT out;
+    if (output_open(&out, path) != 0) return 1;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    png_bytep row = (png_bytep)malloc((size_t)w * 3);
+    int failed = !png || !info || !row || write_picture(png, info, out.file, pixels, w, h, row) != 0;
     png_destroy_write_struct(&png, &info);
     free(row);
-    if (fclose(f) != 0) {
-        remove(path);
+    if (failed) {
+        output_discard(&out);
         return 1;
     }
-    return 0;
+    return output_close(&out) == 0 ? 0 : 1;
 }
 
 int vga_write_png(const char* path) {

@@ -20,6 +20,8 @@ struct RADIO_SIM {
 };
 
 enum { RADIO_MAX_CHANNELS = 8 };
+// The program waits at most this long for each change of the line.
+enum : uint64_t { RADIO_WAIT_BOUND_NS = 50000000 };
 // The usual transmitter: 8 channels, 22.5 ms frames, 0.3 ms separators,
 // 1.0..2.0 ms channel pulses.
 RADIO_SIM radio_sim_defaults(void);

@@ -49,7 +49,7 @@ void release(void) {
 }  // namespace
 
 int radio_ppdev_attach(const char* path, char* error, size_t size) {
-    int fd = open(path, O_RDWR | O_CLOEXEC);
+    int fd = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         snprintf(error, size, "cannot open the parallel port %s: %s", path, strerror(errno));
         return -1;

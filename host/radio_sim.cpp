@@ -86,6 +86,13 @@ const char* radio_sim_check(const RADIO_SIM& s) {
     if (s.max_ns <= s.min_ns) return "the longest pulse must be longer than the shortest";
     if (s.frame_ns <= (uint64_t)s.channels * s.max_ns + s.separator_ns)
         return "the frame must be longer than all channels at their longest and a separator";
+    // Every wait for the line (a separator and the period after it, the
+    // gap the longest) must end within the program's wait bound, or no
+    // frame is ever measured.
+    if (s.max_ns >= RADIO_WAIT_BOUND_NS ||
+        s.frame_ns - (uint64_t)s.channels * s.min_ns >= RADIO_WAIT_BOUND_NS)
+        return "the frame less every channel at its shortest pulse must be under 50 ms, "
+               "the longest the program waits for the line";
     if (s.glitch < 0) return "the glitch rate cannot be negative";
     return nullptr;
 }

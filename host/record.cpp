@@ -6,14 +6,14 @@
 #include <cstdio>
 
 #include "host/boot.h"
+#include "host/output.h"
 #include "host/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 
 namespace {
 
-FILE* file = nullptr;
-const char* file_path = nullptr;
+OUTPUT out = {};
 uint64_t stamped_ns = UINT64_MAX;   // time of the group being written
 int host_axes[4];
 int host_axes_known = 0;
@@ -21,59 +21,60 @@ int host_axes_known = 0;
 void stamp(void) {
     if (pc_ns == stamped_ns) return;
     stamped_ns = pc_ns;
-    fprintf(file, "%s@%" PRIu64 ".%09" PRIu64, ftell(file) > 0 ? "\n" : "", pc_ns / 1000000000,
-            pc_ns % 1000000000);
+    // Each group on a line of its own; the count of what was written tells
+    // the first (a pipe has no position to ask).
+    output_printf(&out, "%s@%" PRIu64 ".%09" PRIu64, out.written > 0 ? "\n" : "",
+                  pc_ns / 1000000000, pc_ns % 1000000000);
 }
 
 void write_stick(const char* prefix, const char* name, int value) {
     char text[40];
     script_axis_text(value, text, sizeof text);
     stamp();
-    fprintf(file, " %s%s=%s", prefix, name, text);
+    output_printf(&out, " %s%s=%s", prefix, name, text);
+    output_flush(&out);
 }
 
 }  // namespace
 
 int record_open(const char* path) {
-    file = fopen(path, "w");
-    if (!file) return 1;
-    file_path = path;
+    if (output_open(&out, path) != 0) return 1;
     stamped_ns = UINT64_MAX;
     host_axes_known = 0;
     return 0;
 }
 
 void record_close(void) {
-    if (!file) return;
-    fputc('\n', file);
-    int failed = ferror(file);
-    if (fclose(file) != 0) failed = 1;
-    file = nullptr;
-    if (failed) pc_fail_at_exit("could not write the recording", file_path);
+    if (!out.file) return;
+    output_printf(&out, "\n");
+    if (output_close(&out) != 0) pc_fail_at_exit("could not write the recording", out.path.c_str());
 }
 
+void record_discard(void) { output_discard(&out); }
+
 void record_key(int key) {
-    if (!file) return;
+    if (!out.file) return;
     char name[16];
     if (script_key_name(key, name, sizeof name) != 0) return;
     stamp();
-    fprintf(file, " %s", name);
+    output_printf(&out, " %s", name);
+    output_flush(&out);
 }
 
 void record_joy(int axis, int value) {
-    if (!file) return;
+    if (!out.file) return;
     write_stick("joy:", script_axis_name(axis), value);
 }
 
 void record_tx(int channel, int value) {
-    if (!file) return;
+    if (!out.file) return;
     char name[4];
     snprintf(name, sizeof name, "%d", channel);
     write_stick("tx:", name, value);
 }
 
 void record_host_joystick(const int axes[4]) {
-    if (!file) return;
+    if (!out.file) return;
     for (int k = 0; k < 4; k++)
         if (!host_axes_known || axes[k] != host_axes[k]) {
             host_axes[k] = axes[k];
@@ -83,6 +84,6 @@ void record_host_joystick(const int axes[4]) {
 }
 
 void record_end(void) {
-    if (!file) return;
+    if (!out.file) return;
     stamp();
 }

@@ -5,8 +5,11 @@
 
 // Starts the recording; 0 on success, else the file could not be created.
 int record_open(const char* path);
-// Ends it (at exit): flushes the file; a failed write fails the run.
+// Ends it (at exit): completes the file and puts it in place; a failed
+// write fails the run.
 void record_close(void);
+// Gives it up before the run began: an old file stays as it was.
+void record_discard(void);
 
 void record_key(int key);                 // a key entered the keyboard buffer
 void record_joy(int axis, int value);     // the game port's stick moved

@@ -235,6 +235,13 @@ int script_load(const char* text, size_t length, char* bad, size_t bad_size) {
         size_t len = i - start;
 
         uint64_t n = 0;
+        // Every token counts toward the bound, waits too: each one makes a
+        // group, which takes memory as an event does.
+        if ((len > 1 && (tok[0] == '+' || tok[0] == '@')) &&
+            new_events.size() + new_groups.size() > SCRIPT_MAX_TOTAL_PRESSES) {
+            copy_for_message(tok, len, bad, bad_size);
+            return -2;
+        }
         if (len > 1 && tok[0] == '+') {
             if (!parse_count(tok + 1, len - 1, MAX_TOTAL_RETRACES, &n) ||
                 retrace + n > MAX_TOTAL_RETRACES) {
@@ -276,7 +283,7 @@ int script_load(const char* text, size_t length, char* bad, size_t bad_size) {
                 return -1;
             }
         }
-        if (new_events.size() + presses > SCRIPT_MAX_TOTAL_PRESSES) {
+        if (new_events.size() + new_groups.size() - 1 + presses > SCRIPT_MAX_TOTAL_PRESSES) {
             copy_for_message(tok, len, bad, bad_size);
             return -2;
         }

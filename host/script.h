@@ -18,8 +18,8 @@
 #include <cstdint>
 
 enum { SCRIPT_MAX_PRESSES = 999 };          // largest N in KEY*N
-// Most events (key presses once KEY*N is counted out, and stick moves) a
-// whole script may hold: an hour of a key every frame is 216,000, so this
+// Most events (key presses once KEY*N is counted out, stick moves, and the
+// waits +N and @T) a whole script may hold: an hour of a key every frame is 216,000, so this
 // leaves room for any recorded flight while no script can take more than a
 // few tens of MiB.
 enum { SCRIPT_MAX_TOTAL_PRESSES = 4000000 };

@@ -20,6 +20,9 @@ const uint64_t NS_PER_S = 1000000000;
 const uint64_t RETRACES_PER_S = 60;
 // A window host is given the chance to sleep and show the picture this often.
 const uint64_t PACE_NS = 1000000;
+// The slow path runs at least this often, headless too, so that a signal
+// is acted on soon; it delivers nothing early, so runs stay the same.
+const uint64_t POLL_NS = 1000000;
 // After a close request the program has this long to end on its own.
 const uint64_t CLOSE_GRACE_NS = 60 * NS_PER_S;
 // The BIOS timer: the 1193182 Hz timer chip divided by 65536.
@@ -42,6 +45,10 @@ int retrace_begun(void) {
 }  // namespace
 
 void pc_slow_path(void) {
+    if (pc_stop_signal) {
+        fprintf(stderr, "kex: stopped by a signal; the log and recording so far are kept\n");
+        exit(PC_EXIT_CUT);
+    }
     if (pc_events.deliver) pc_events.deliver(pc_ns);
 
     // A window shows the picture and sleeps until the wall clock catches up;
@@ -76,6 +83,7 @@ void pc_slow_path(void) {
         if (retrace < due) due = retrace;
     }
     if (close_deadline_ns && close_deadline_ns < due) due = close_deadline_ns;
+    if (due > pc_ns + POLL_NS) due = pc_ns + POLL_NS;
     pc_due_ns = due;
 }
 

@@ -36,6 +36,7 @@ PC_HOST pc_host_detached = {
 PC_HOST* pc_host = &pc_host_detached;
 PC_EVENTS pc_events = {};
 int pc_closing = 0;
+volatile std::sig_atomic_t pc_stop_signal = 0;
 
 int pc_events_pending(void) { return pc_events.pending ? pc_events.pending() : 0; }
 

@@ -3,6 +3,7 @@
 // the machine (scripted keys and sticks, what is recorded, the end of a run).
 // The outside (host/) fills these in; the PC calls nothing else of it.
 #pragma once
+#include <csignal>
 #include <cstdint>
 
 struct PC_HOST {
@@ -51,6 +52,11 @@ uint64_t pc_events_next_due_ns(void);
 // paths (every key read is ESC, waits take no wall time).
 void pc_request_close(void);
 extern int pc_closing;
+
+// A signal (SIGINT, SIGTERM) asked the run to stop: the host's handler sets
+// it, and only it; the slow path then ends the run with PC_EXIT_CUT between
+// whole frames' work (the log and recording complete, no screenshot).
+extern volatile std::sig_atomic_t pc_stop_signal;
 
 // Exit statuses of a run that did not do all it was asked.
 enum {

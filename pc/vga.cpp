@@ -28,9 +28,11 @@ static const uint64_t MODE_SET_NS = 1000000;
 
 static const uint8_t default_palette[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
 
-void vga_reset(int mode) {
-    // The mode set clears memory, not the latches.
-    memset(vga.plane, 0, sizeof vga.plane);
+void vga_reset(int mode) { vga_mode_set(mode, 0); }
+
+void vga_mode_set(int mode, int keep_memory) {
+    // The mode set clears memory (unless asked to keep it), not the latches.
+    if (!keep_memory) memset(vga.plane, 0, sizeof vga.plane);
     memset(vga.seq, 0, sizeof vga.seq);
     memset(vga.gc, 0, sizeof vga.gc);
     vga.seq_index = 0;
@@ -44,7 +46,8 @@ void vga_reset(int mode) {
     vga.gc[GC_BIT_MASK] = 0xFF;
     memcpy(vga.palette, default_palette, sizeof vga.palette);
     vga.mode = mode;
-    if (mode == 3) console_clear();
+    if (mode == 3 && !keep_memory) console_clear();
+    if (mode == 3 && keep_memory) con_row = con_col = 0;   // the text stays, the cursor goes home
     vga_dirty = 1;
 }
 
@@ -314,9 +317,9 @@ void vmem_copy_clear(unsigned source, unsigned dest, unsigned count) {
 void bios_int10(unsigned ax, unsigned bx) {
     const unsigned ah = (ax >> 8) & 0xFF, al = ax & 0xFF;
     if (ah == 0x00) {
-        // Bit 7 of AL asks to keep memory; this adapter always clears it, so
-        // the off-screen rows start out empty too.
-        vga_reset((int)(al & 0x7F));
+        // Bit 7 of AL asks to keep video memory, as the VGA BIOS does; the
+        // program itself sets 12h and 03h, which clear it.
+        vga_mode_set((int)(al & 0x7F), (al & 0x80) != 0);
         pc_spend(MODE_SET_NS);
         return;
     }

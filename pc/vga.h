@@ -26,6 +26,9 @@ extern uint64_t vga_bytes_written;
 extern int vga_bulk;
 
 void vga_reset(int mode);             // mode set: registers to defaults, memory cleared
+// The BIOS mode set: registers to defaults; memory (and the text) cleared
+// unless keep_memory (AL bit 7).
+void vga_mode_set(int mode, int keep_memory);
 void vga_port_write(unsigned port, uint8_t value);   // 3C4h/3C5h, 3CEh/3CFh
 uint8_t vga_port_read(unsigned port);
 

@@ -13,7 +13,11 @@
 #ifdef KEX_WINDOW
 #include "host/host_window.h"
 #endif
+#ifdef KEX_WEB
+#include "host/host_web.h"
+#endif
 #include "pc/pc.h"
+#include "program/check.h"
 #include "program/driver.h"
 #include "program/telemetry.h"
 #include "scenery/back.h"
@@ -21,15 +25,18 @@
 #include "video/graph.h"
 
 int main(int argc, char** argv) {
-#ifdef KEX_WINDOW
+    // kex --check [DIR] checks the data files instead of flying.
+    int checked = check_command(argc, argv);
+    if (checked >= 0) return checked;
+#if defined(KEX_WEB)
+    host_web_arguments(&argc, &argv);   // the page's URL query
+    pc_boot(&argc, argv, host_web_open);
+#elif defined(KEX_WINDOW)
     pc_boot(&argc, argv, host_window_open);
 #else
     pc_boot(&argc, argv, nullptr);
 #endif
-    if (telemetry_open(pc_options.log) != 0) {
-        fprintf(stderr, "kex: cannot write %s\n", pc_options.log);
-        return 1;
-    }
+    telemetry_start();
 
     char temp[FILE_NAME_SIZE], temp2[FILE_NAME_SIZE];
     char name[AIRCRAFT_NAME_SIZE];
@@ -41,7 +48,6 @@ int main(int argc, char** argv) {
         // choose: the chooser would read no key, and the next flight would
         // end at once, for ever.
         if (pc_closing && count_planes() == 0) {
-            telemetry_close();
             return 0;
         }
         char* command = intro(1);
@@ -92,7 +98,6 @@ int main(int argc, char** argv) {
         if (dflag) {
             // The timing run was asked for: without a model it did not happen.
             free_front();
-            telemetry_close();
             return err[0] ? PC_EXIT_FAILED : 0;
         }
         delay(4000);
@@ -103,7 +108,6 @@ int main(int argc, char** argv) {
             dos_printf("No aircraft to choose from here (no .par file), so nothing can be flown.\n");
             fprintf(stderr, "kex: %s", err);
             fprintf(stderr, "kex: no aircraft to choose from (no .par file), so nothing can be flown\n");
-            telemetry_close();
             return 1;
         }
     }

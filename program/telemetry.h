@@ -13,11 +13,10 @@ struct STEP_INPUTS {
 
 void capture_inputs(STEP_INPUTS* inputs);
 
-// Opens the log (nothing is logged when path is null); 0 on success.
-int telemetry_open(const char* path);
+// Writes the header row when a log is asked for (host_log is open).
+void telemetry_start(void);
 // Counts a new flight (the flight column).
 void telemetry_new_flight(void);
 // Writes one row: the inputs the step used, the ground contact of the frame
 // (0 none, 1 landed, 2 crashed) and the state after the frame.
 void telemetry_frame(const STEP_INPUTS* inputs, int contact);
-void telemetry_close(void);

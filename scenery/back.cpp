@@ -10,6 +10,7 @@
 #include "scenery/back.h"
 
 #include <cassert>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -62,7 +63,7 @@ void init_back(void) {
         runpoints[i].z = -10.0;
     }
     for (int r = 0; r < PANORAMA_ROWS; r++) {
-        char pri = r <= HORIZON_ROW ? GROUND_PEN : SKY_PEN;
+        int pri = r <= HORIZON_ROW ? GROUND_PEN : SKY_PEN;
         scanline[r] = SCANLINE{pri, 0, 0, 0};
         scanline2[r] = SCANLINE{pri, 0, 0, 0};
     }
@@ -70,6 +71,8 @@ void init_back(void) {
     screen_cleared = 1;
     draw_back(880, 0);
 }
+
+static const char BACKGND[] = "backgnd.dat";
 
 // A decimal integer after any white space: 1 on success, 0 at the end of
 // the file or at anything that is not a number. Values beyond the int
@@ -81,9 +84,44 @@ static int read_number(FILE* f, int* value) {
     return 1;
 }
 
+static const char* const header_names[6] = {
+    "the first row (line)", "the pair count (data)", "the rows per pair (vmult)",
+    "the column offset (gpix)", "the column scale (hmult)", "the colour (color)",
+};
+
+// Where the reading stops: the end of the file (silent before a record's
+// first value) or a value that is not a number.
+static void report_stop(FILE* f, const char* what, int inside) {
+    if (!reader_report) return;
+    int c;
+    do c = getc(f);
+    while (c != EOF && isspace(c));
+    if (c == EOF) {
+        if (inside) report_at(f, BACKGND, "the file ends before %s: the record is left out", what);
+        return;
+    }
+    ungetc(c, f);
+    report_at(f, BACKGND, "%s is not a number: the reading stops here", what);
+}
+
+// With the checker listening: a header value the reading changes, or that
+// no pen shows as written.
+static void check_header(FILE* f, int index, int value) {
+    if (!reader_report) return;
+    if (index == 1 && value < 0) report_at(f, BACKGND, "the pair count %d is below 0: it counts as 0", value);
+    if (index == 2 && value < 0) report_at(f, BACKGND, "the rows per pair %d are below 0: they count as 0", value);
+    if (index == 5 && value != 0 && value != 4 && value != 8 && value != 12)
+        report_at(f, BACKGND, "colour %d is not a scenery pen (0 none, 4, 8, 12)", value);
+}
+
 // A header value followed by the comment text of its line.
-static int read_header(FILE* f, int* value) {
-    if (!read_number(f, value)) return 0;
+static int read_header(FILE* f, int* value, int index) {
+    if (!read_number(f, value)) {
+        report_stop(f, header_names[index], index > 0);
+        return 0;
+    }
+    check_header(f, index, *value);
+    check_comment(f, BACKGND, header_names[index]);
     skip_rest_of_line(f);
     return 1;
 }
@@ -95,26 +133,54 @@ static int scale_column(int value, int hmult, int gpix) {
     return (int)column;
 }
 
+// With the checker listening: what the pair filling rows line..line-vmult+1
+// with columns start..end (before scaling) loses or hides.
+static void check_pair(FILE* f, long long line, int vmult, int start, int end, int hmult, int gpix, int color) {
+    if (!reader_report || vmult <= 0) return;
+    long long top = line, bottom = line - vmult + 1;
+    if (bottom < 0 || top > PANORAMA_ROWS - 1)
+        report_at(f, BACKGND, "rows %lld..%lld reach outside 0..1279: those rows are left out", bottom, top);
+    long long a = (long long)start * hmult + gpix, b = (long long)end * hmult + gpix;
+    if (a < 0 || a > PANORAMA_COLUMNS || b < 0 || b > PANORAMA_COLUMNS)
+        report_at(f, BACKGND, "the span's columns %lld..%lld reach outside 0..2560: they are moved to its ends", a, b);
+    if (color != 0 && top >= RUNWAY_LOWEST_ROW && bottom <= RUNWAY_HIGHEST_ROW) {
+        long long low = bottom > RUNWAY_LOWEST_ROW ? bottom : (long long)RUNWAY_LOWEST_ROW;
+        long long high = top < RUNWAY_HIGHEST_ROW ? top : (long long)RUNWAY_HIGHEST_ROW;
+        char rows[64];
+        if (low == high) snprintf(rows, sizeof rows, "row %lld", low);
+        else snprintf(rows, sizeof rows, "rows %lld..%lld", low, high);
+        report_at(f, BACKGND, "a span on ground %s hides the runway there (keep rows %d..%d free)", rows,
+                  (int)RUNWAY_LOWEST_ROW, (int)RUNWAY_HIGHEST_ROW);
+    }
+    if (color == RUNWAY_PEN && bottom <= HORIZON_ROW && top >= 0)
+        report_at(f, BACKGND, "colour 8 on ground rows is taken for the runway and vanishes at the first redraw");
+}
+
 void read_back(void) {
-    FILE* f = dos_fopen("backgnd.dat", "r");
+    FILE* f = dos_fopen(BACKGND, "r");
     if (!f) return;
     for (;;) {
-        int first, data, vmult, gpix, hmult, color;
-        if (!read_header(f, &first) || !read_header(f, &data) || !read_header(f, &vmult) ||
-            !read_header(f, &gpix) || !read_header(f, &hmult) || !read_header(f, &color))
-            break;
+        int header[6];
+        int k = 0;
+        while (k < 6 && read_header(f, &header[k], k)) k++;
+        if (k < 6) break;
+        int first = header[0], data = header[1], vmult = header[2], gpix = header[3], hmult = header[4],
+            color = header[5];
         if (data < 0) data = 0;
         if (vmult < 0) vmult = 0;
         long long line = first;
         int complete = 1;
-        for (int k = 0; k < data; k++) {
+        for (int pair = 0; pair < data; pair++) {
             int start, end;
             if (!read_number(f, &start) || !read_number(f, &end)) {
+                report_stop(f, "a span pair", 1);
                 complete = 0;
                 break;
             }
+            check_pair(f, line, vmult, start, end, hmult, gpix, color);
+            if (pair == data - 1) expect_line_end(f, BACKGND, "the record's last span pair");
             if (line < 0) continue;  // below row 0 nothing more can be written
-            SCANLINE span = {0, (char)color, scale_column(start, hmult, gpix), scale_column(end, hmult, gpix)};
+            SCANLINE span = {0, color, scale_column(start, hmult, gpix), scale_column(end, hmult, gpix)};
             // The pair's rows are line down to line - vmult + 1; only those
             // inside the panorama are written.
             long long top = line < PANORAMA_ROWS - 1 ? line : PANORAMA_ROWS - 1;
@@ -310,22 +376,26 @@ static void merge_showings(const SCANLINE* rec, const RUN* fresh, int nfresh, co
             if (runs[k].a <= x && x < runs[k].b) return 1;
         return 0;
     };
-    int pen = -1, from = 0;  // the run being gathered: its pen (-1 none) and start
+    // The run being gathered: whether it paints, its pen and its start. A
+    // pen is any colour the file gave, so "paints nothing" is a flag of its own.
+    int painting = 0, pen = 0, from = 0;
     for (int i = 0; i + 1 < ncuts; i++) {
         int a = cuts[i], b = cuts[i + 1];
         if (a == b) continue;
         int in_new = inside(fresh, nfresh, a), in_old = inside(old, nold, a);
-        int want = in_new == in_old ? -1 : (in_new ? rec->sec : rec->pri);
-        if (want != pen) {
-            if (pen != -1) {
+        int paints = in_new != in_old;
+        int want = in_new ? rec->sec : rec->pri;
+        if (paints != painting || (paints && want != pen)) {
+            if (painting) {
                 mypencolor(pen);
                 paint(from, a, row);
             }
+            painting = paints;
             pen = want;
             from = a;
         }
     }
-    if (pen != -1) {
+    if (painting) {
         mypencolor(pen);
         paint(from, SCREEN_COLUMNS, row);
     }

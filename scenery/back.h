@@ -13,6 +13,9 @@ enum {
     PANORAMA_ROWS = 1280,
     HORIZON_ROW = 640,      // rows 0..640 are ground, 641..1279 sky
     RUNWAY_PEN = 8,         // spans of this colour on rows 0..640 are runway marks
+    // Ground rows the runway can fall on: a scenery span there hides it.
+    RUNWAY_LOWEST_ROW = 57,
+    RUNWAY_HIGHEST_ROW = 639,
 };
 
 // One panorama row. The span covers start <= column < end in pen colour sec;
@@ -20,9 +23,10 @@ enum {
 // second edge. Spans read from the scenery file lie within 0..2560; runway
 // spans are stored as projected, in the columns of the window they were
 // projected for, and may start below 0 or end past 2560 near the seam.
+// Colours keep the value the file gave (the screen shows bits 2 and 3).
 struct SCANLINE {
-    char pri;    // base colour of the whole row
-    char sec;    // colour of the span, 0 for none
+    int pri;     // base colour of the whole row
+    int sec;     // colour of the span, 0 for none
     int start;
     int end;
 };
@@ -41,7 +45,8 @@ extern POINT clip1, clip2;  // the two side planes of the runway's view wedge
 void init_back(void);
 // Overlays the spans of "backgnd.dat" on both buffers. A missing file leaves
 // them as they are; reading stops at the first value that is not a number
-// or at the end of the file, keeping what was read.
+// or at the end of the file, keeping what was read. With reader_report set
+// it also reports what it clamps, leaves out or stops at.
 void read_back(void);
 
 // Projects the runway, as seen through view from view_position, into the

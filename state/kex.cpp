@@ -5,7 +5,9 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "pc/pc.h"
@@ -99,17 +101,44 @@ static void channel_in_range(int* channel, int fallback) {
 // A number read from a file counts only when it is finite and within this
 // bound, far beyond any real aircraft's or transmitter's values; larger ones
 // could only drive the flight to infinity.
-static int within_bound(double value) { return std::isfinite(value) && fabs(value) <= VALUE_BOUND; }
-
 static int read_bounded_int(FILE* f, int* variable) {
-    long value;   // read wide, so that a long run of digits cannot overflow
-    if (fscanf(f, "%ld", &value) != 1 || !within_bound((double)value)) return 0;
+    long long value;
+    if (!read_decimal(f, &value) || value < -VALUE_BOUND || value > VALUE_BOUND) return 0;
     *variable = (int)value;
     return 1;
 }
 
+static const char RADIO_CFG[] = "radio.cfg";
+
+// A number of radio.cfg that ends the reading: where, and what keeps its value.
+static void radio_stop(FILE* f, int index) {
+    static const char* const names[12] = {
+        "the aileron channel", "the elevator channel", "the throttle channel", "the rudder channel",
+        "the aileron factor", "the elevator factor", "the throttle factor", "the rudder factor",
+        "the centre of channel 1", "the centre of channel 2", "the centre of channel 3",
+        "the centre of channel 4",
+    };
+    int c = getc(f);
+    if (c == EOF) {
+        report_at(f, RADIO_CFG, "the file ends before %s (number %d of 12): it and the rest keep their defaults",
+                  names[index], index + 1);
+        return;
+    }
+    ungetc(c, f);
+    report_at(f, RADIO_CFG,
+              "%s (number %d of 12) is not a decimal number within %.0f: the reading stops, it and the rest keep their "
+              "defaults",
+              names[index], index + 1, VALUE_BOUND);
+}
+
+// A channel number outside 1..4, reported before it is replaced.
+static void report_channel(FILE* f, int channel, int k) {
+    if (channel < 1 || channel > 4)
+        report_at(f, RADIO_CFG, "channel number %d is not 1..4: channel %d is used instead", channel, k + 1);
+}
+
 void read_radio_cfg(void) {
-    FILE* f = dos_fopen("radio.cfg", "r");
+    FILE* f = dos_fopen(RADIO_CFG, "r");
     if (!f) {
         radio_defaults();
         return;
@@ -121,16 +150,19 @@ void read_radio_cfg(void) {
     double* factors[4] = {&rav, &rev, &rtv, &rrv};
     int got = 0;
     for (int k = 0; k < 4 && got == k; k++)
-        if (read_bounded_int(f, channels[k])) got++;
-    for (int k = 0; k < 4 && got == 4 + k; k++) {
-        double value;
-        if (fscanf(f, "%lf", &value) == 1 && within_bound(value)) {
-            *factors[k] = value;
+        if (read_bounded_int(f, channels[k])) {
+            if (reader_report) report_channel(f, *channels[k], k);
             got++;
         }
-    }
+    for (int k = 0; k < 4 && got == 4 + k; k++)
+        if (read_real(f, factors[k], VALUE_BOUND) == REAL_OK) got++;
     for (int k = 1; k <= 4 && got == 7 + k; k++)
-        if (read_bounded_int(f, &nom[k])) got++;
+        if (read_bounded_int(f, &nom[k])) {
+            if (reader_report && nom[k] <= 0)
+                report_at(f, RADIO_CFG, "the centre of channel %d is %d: a centre count must be above 0", k, nom[k]);
+            got++;
+        }
+    if (got < 12 && reader_report) radio_stop(f, got);
     fclose(f);
     channel_in_range(&av, 1);
     channel_in_range(&ev, 2);
@@ -140,34 +172,160 @@ void read_radio_cfg(void) {
 
 // ---------------------------------------------------------------- numbers
 
-int read_decimal(FILE* f, long long* value) {
+static int skip_blanks(FILE* f) {
     int c;
     do c = getc(f);
     while (c != EOF && isspace(c));
+    return c;
+}
+
+// Far past every int, with room to spare: where long digit runs saturate.
+static const long long FAR_OUT = 1000000000000000LL;
+
+// The value of c as a digit of base 10 or 16, or -1.
+static int digit_of(int c, int base) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// An optional sign and digits of base 10 or 16 (the latter with an optional
+// 0x, as %x takes it) after any white space, saturating at FAR_OUT.
+static int read_integer(FILE* f, long long* value, int base) {
+    int c = skip_blanks(f);
     int negative = 0;
     if (c == '+' || c == '-') {
         negative = c == '-';
         c = getc(f);
     }
-    if (c == EOF || !isdigit(c)) {
+    if (digit_of(c, base) < 0) {
         if (c != EOF) ungetc(c, f);
         return 0;
     }
-    const long long far_out = 1000000000000000LL;   // past every int, with room to spare
     long long v = 0;
-    while (c != EOF && isdigit(c)) {
-        if (v <= far_out) v = 10 * v + (c - '0');
+    if (base == 16 && c == '0') {
         c = getc(f);
+        if (c == 'x' || c == 'X') c = getc(f);
     }
+    for (int d; (d = digit_of(c, base)) >= 0; c = getc(f))
+        if (v <= FAR_OUT) v = base * v + d;
     if (c != EOF) ungetc(c, f);
     *value = negative ? -v : v;
     return 1;
+}
+
+int read_decimal(FILE* f, long long* value) { return read_integer(f, value, 10); }
+
+int read_hex(FILE* f, long long* value) { return read_integer(f, value, 16); }
+
+int read_real(FILE* f, double* value, double bound) {
+    // The number's text, kept whole up to a length no real number needs.
+    char text[512];
+    size_t n = 0;
+    int too_long = 0;
+    auto keep = [&](int ch) {
+        if (n + 1 < sizeof text) text[n++] = (char)ch;
+        else too_long = 1;
+    };
+    int c = skip_blanks(f);
+    if (c == '+' || c == '-') {
+        keep(c);
+        c = getc(f);
+    }
+    int digits = 0;
+    for (; c != EOF && isdigit(c); c = getc(f)) keep(c), digits++;
+    if (c == '.') {
+        keep(c);
+        for (c = getc(f); c != EOF && isdigit(c); c = getc(f)) keep(c), digits++;
+    }
+    if (digits == 0) {
+        if (c != EOF) ungetc(c, f);
+        return REAL_NOT_A_NUMBER;
+    }
+    if (c == 'e' || c == 'E') {
+        keep(c);
+        c = getc(f);
+        if (c == '+' || c == '-') keep(c), c = getc(f);
+        int exponent_digits = 0;
+        for (; c != EOF && isdigit(c); c = getc(f)) keep(c), exponent_digits++;
+        if (exponent_digits == 0) {
+            if (c != EOF) ungetc(c, f);
+            return REAL_REFUSED;
+        }
+    }
+    if (c != EOF) ungetc(c, f);
+    // Letters or a point running on: hex (0x10), 1.5.2, 12abc.
+    if (c != EOF && (isalnum(c) || c == '.' || c == '_')) return REAL_REFUSED;
+    if (too_long) return REAL_REFUSED;
+    text[n] = 0;
+    double v = strtod(text, nullptr);
+    if (!std::isfinite(v) || fabs(v) > bound) return REAL_REFUSED;
+    *value = v;
+    return REAL_OK;
 }
 
 void skip_rest_of_line(FILE* f) {
     int c;
     do c = getc(f);
     while (c != EOF && c != '\n');
+}
+
+// ---------------------------------------------------------------- reports
+
+READER_REPORT reader_report = nullptr;
+
+// The line (from 1) of f's read position: the line breaks before it.
+static int line_of(FILE* f) {
+    long at = ftell(f);
+    if (at < 0 || fseek(f, 0, SEEK_SET) != 0) return 0;
+    int line = 1;
+    for (long k = 0; k < at; k++) {
+        int c = getc(f);
+        if (c == EOF) break;
+        if (c == '\n') line++;
+    }
+    fseek(f, at, SEEK_SET);
+    return line;
+}
+
+void report_at(FILE* f, const char* file, const char* format, ...) {
+    if (!reader_report) return;
+    char message[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    reader_report(file, line_of(f), message);
+}
+
+static int blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+void check_comment(FILE* f, const char* file, const char* what) {
+    if (!reader_report) return;
+    int c;
+    do c = getc(f);
+    while (blank(c));
+    int starts_number = c != EOF && isdigit(c);
+    if (c == '+' || c == '-' || c == '.') {
+        int next = getc(f);
+        starts_number = next != EOF && isdigit(next);
+        c = next;
+    }
+    if (c == '\n') ungetc(c, f);
+    if (starts_number)
+        report_at(f, file, "a number after %s is not read: the rest of its line is a comment", what);
+}
+
+void expect_line_end(FILE* f, const char* file, const char* what) {
+    if (!reader_report) return;
+    int c;
+    do c = getc(f);
+    while (blank(c));
+    if (c == EOF) return;
+    ungetc(c, f);
+    if (c != '\n')
+        report_at(f, file, "text after %s on its line is read as the next value", what);
 }
 
 // ---------------------------------------------------------------- .par
@@ -182,9 +340,44 @@ static void skip_line(FILE* f, char* line) {
     }
 }
 
-static void read_real(FILE* f, double* variable) {
-    double value;
-    if (fscanf(f, "%lf", &value) == 1 && within_bound(value)) *variable = value;
+// The names of the 21 values, in file order, for the reports.
+static const char* const par_names[21] = {
+    "power", "drag", "lowdrag", "inertia", "gthrust", "gtrim", "ztrim", "sdrop", "stall",
+    "ejoyspeed", "rjoyspeed", "ajoyspeed", "keyrate", "best_speed", "drag_floor", "gstall",
+    "zstall", "p1c p2c", "rcouple", "dihedral", "swap",
+};
+
+// A value of the .par file that is left as it was: why.
+static void par_refused(FILE* f, const char* name, int index, const char* why) {
+    if (!reader_report) return;
+    int c = skip_blanks(f);
+    if (c == EOF) {
+        report_at(f, name, "the file ends before value %d (%s): it keeps its previous value", index + 1,
+                  par_names[index]);
+        return;
+    }
+    ungetc(c, f);
+    report_at(f, name, "value %d (%s) %s: it keeps its previous value", index + 1, par_names[index], why);
+}
+
+static const char NOT_DECIMAL[] = "is not a decimal number within 1000000";
+
+static void read_par_real(FILE* f, const char* name, int index, double* variable) {
+    if (read_real(f, variable, VALUE_BOUND) != REAL_OK) par_refused(f, name, index, NOT_DECIMAL);
+    check_comment(f, name, par_names[index]);
+}
+
+// A colour of line 18: hexadecimal, 0..COLOUR_MAX. 0 when no number is there;
+// one outside the range is read but left as it was.
+static int read_colour(FILE* f, const char* name, int* colour) {
+    long long value;
+    if (!read_hex(f, &value)) {
+        par_refused(f, name, 17, "is not a hexadecimal colour");
+        return 0;
+    }
+    if (value >= 0 && value <= COLOUR_MAX) *colour = (int)value;
+    else report_at(f, name, "colour %lld is not 0..ff: it keeps its previous value", value);
+    return 1;
 }
 
 void read_par(const char* name, char* line) {
@@ -196,20 +389,21 @@ void read_par(const char* name, char* line) {
         &ejoyspeed, &rjoyspeed, &ajoyspeed, &keyrate, &best_speed, &drag_floor,
         &gstall, &zstall,
     };
-    for (double* variable : reals_before_colours) {
-        read_real(f, variable);
+    for (int k = 0; k < 17; k++) {
+        read_par_real(f, name, k, reals_before_colours[k]);
         skip_line(f, line);
     }
-    unsigned int colour1, colour2;
-    int got = fscanf(f, " %x %x", &colour1, &colour2);
-    if (got >= 1) p1c = (int)colour1;
-    if (got >= 2) p2c = (int)colour2;
+    if (read_colour(f, name, &p1c)) {
+        read_colour(f, name, &p2c);
+        check_comment(f, name, "the colours");
+    }
     skip_line(f, line);
-    read_real(f, &rcouple);
+    read_par_real(f, name, 18, &rcouple);
     skip_line(f, line);
-    read_real(f, &dihedral);
+    read_par_real(f, name, 19, &dihedral);
     skip_line(f, line);
-    read_bounded_int(f, &swap);
+    if (!read_bounded_int(f, &swap)) par_refused(f, name, 20, NOT_DECIMAL);
+    else if (swap != 0 && swap != 1) report_at(f, name, "swap is %d: 0, or 1 to steer the rudder with the sideways stick", swap);
     fclose(f);
 }
 

@@ -97,8 +97,10 @@ extern int mypal[16];
 extern const char* message[6];
 
 // Largest magnitude a number in radio.cfg or a .par file may have; a larger
-// one is treated like one that does not parse.
+// one is treated like one that does not parse. The two colours of a .par
+// file lie within 0..ff.
 #define VALUE_BOUND 1e6
+enum { COLOUR_MAX = 0xff };
 
 // Reads "radio.cfg": channel numbers, channel factors, relative centre
 // widths. Without the file the defaults are set; a number that does not
@@ -110,7 +112,7 @@ void read_radio_cfg(void);
 // the rest of each of the first 20 lines skipped as a comment; `line` is the
 // buffer for those tails, at least 256 chars). A missing file changes
 // nothing; a value that does not parse, is not finite or is beyond
-// VALUE_BOUND is left as it was.
+// VALUE_BOUND is left as it was, and so is a colour outside 0..COLOUR_MAX.
 void read_par(const char* name, char* line);
 
 // The values derived at set-up, in the order the set-up runs them.
@@ -122,13 +124,42 @@ void scale_per_step(void);           // the thirteen per-second values / 60
 void scale_radio_rates(void);        // aileron and elevator rates for the radio
 
 // Reads a decimal integer (an optional sign, then digits) after any white
-// space, as the model and scenery files hold them: 0 at the end of the file
-// or at text that is not a number, which stays unread. A value too long
-// for any int saturates far outside the int range, so callers can refuse
-// or clamp it.
+// space, as the data files hold them: 0 at the end of the file or at text
+// that is not a number, which stays unread. A value too long for any int
+// saturates far outside the int range, so callers can refuse or clamp it.
 int read_decimal(FILE* f, long long* value);
+// Reads a hexadecimal integer (an optional sign, an optional 0x, then hex
+// digits) after any white space, saturating as read_decimal does; 0 when
+// there are no digits.
+int read_hex(FILE* f, long long* value);
+// What read_real makes of the next value.
+enum { REAL_OK = 1, REAL_NOT_A_NUMBER = 0, REAL_REFUSED = -1 };
+// Reads a decimal real number (an optional sign, digits with an optional
+// point, an optional exponent) after any white space. REAL_NOT_A_NUMBER when
+// the text does not start like one (nan and inf among it); REAL_REFUSED when
+// letters, digits or a point run on from it (hex 0x10, 1.5.2, 12abc), when it
+// is not finite or its magnitude is beyond bound. Only REAL_OK sets *value.
+int read_real(FILE* f, double* value, double bound);
 // Throws away the rest of the line, however long, through its line break.
 void skip_rest_of_line(FILE* f);
+
+// The readers' diagnostics. During a flight reader_report is null and the
+// readers are as silent as the file formats say; the data checker sets it
+// and hears, with file and line, everything a reader refuses, clamps or
+// passes over.
+typedef void (*READER_REPORT)(const char* file, int line, const char* message);
+extern READER_REPORT reader_report;
+// Reports the message (printf form) at the line of f's read position, when
+// reader_report is set.
+void report_at(FILE* f, const char* file, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// With reader_report set: reports when the comment after a value (`what`)
+// starts with a number, which the reader never reads since it drops the rest
+// of the line. It reads at most the comment's first characters, never its
+// line break; the caller then skips the line.
+void check_comment(FILE* f, const char* file, const char* what);
+// With reader_report set: reports when anything but blanks follows on the
+// line, which the reader would take for the next value. Reads only blanks.
+void expect_line_end(FILE* f, const char* file, const char* what);
 
 // A double truncated toward zero into an int, saturating at the int range;
 // NaN gives 0.

@@ -21,6 +21,7 @@ refuse() {  # WHAT DESCRIPTION
 }
 refuse "two spans on one row" $'feature a 4\n700..690 1..2\nfeature b 12\n690..680 5..6'
 refuse "runway colour on the ground" $'feature a 8\n650..630 1..2'
+refuse "a span on the runway's rows" $'feature a 12\n645..630 1..2'
 refuse "columns past the seam" $'feature a 4\n700..690 2500..2600'
 refuse "rows above the panorama" $'feature a 4\n1280..1200 1..2'
 refuse "an unknown colour" $'feature a 5\n700..690 1..2'

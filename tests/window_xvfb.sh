@@ -34,16 +34,16 @@ done
 [ $shown = 1 ] || { echo "FAIL: no Kestrix window appeared"; cat "$work/window.err"; exit 1; }
 sleep 3   # let the intro picture finish painting
 xwd -silent -name Kestrix >"$work/window.xwd"
-kill "$kexpid"   # a polite end: the window closes and the program winds down
+kill "$kexpid"   # SIGTERM: the run stops at once as a cut, status 3
 if ! wait_for_exit "$kexpid" 5; then
-    echo "FAIL: kex did not end after its window was closed"
+    echo "FAIL: kex did not end on SIGTERM"
     exit 1
 fi
 status=0
 wait "$kexpid" || status=$?
 kexpid=""
-if [ $status != 0 ]; then
-    echo "FAIL: kex ended with status $status after its window was closed"
+if [ $status != 3 ]; then
+    echo "FAIL: kex ended with status $status on SIGTERM, not 3"
     cat "$work/window.err"
     exit 1
 fi

@@ -17,15 +17,17 @@ numbers with a scale and an offset where that is exact.
 
 The tool refuses what the file cannot show: rows outside 0..1279, columns
 outside 0..2560, a span that ends before it starts, two spans on one row
-(a row holds one span), colours other than 4, 8 and 12, and colour 8 on
+(a row holds one span), colours other than 4, 8 and 12, colour 8 on
 rows 0..640, where it belongs to the runway and vanishes after the first
-picture.
+picture, and any span on the ground rows 57..639, where the runway falls
+from wherever the observer stands and is not drawn on a row with a span.
 """
 import math
 import re
 import sys
 
 ROWS, COLUMNS, HORIZON = 1280, 2560, 640
+RUNWAY_ROWS = range(57, 640)  # every row the runway can take, from any standpoint
 COLOURS = {4: "dark green", 8: "light green", 12: "white"}
 
 
@@ -60,6 +62,9 @@ def parse(text, name):
             raise DescriptionError(f"{where}: columns {start}..{end} must lie within 0..{COLUMNS}, start first")
         if colour == 8 and bottom <= HORIZON:
             raise DescriptionError(f"{where}: colour 8 on rows 0..{HORIZON} is the runway's and would vanish")
+        if bottom <= RUNWAY_ROWS[-1] and top >= RUNWAY_ROWS[0]:
+            raise DescriptionError(f"{where}: rows {RUNWAY_ROWS[0]}..{RUNWAY_ROWS[-1]} carry the runway, "
+                                   "which a span there would hide")
         if spans and spans[-1][1] <= top:
             raise DescriptionError(f"{where}: spans must be listed top row first, without overlap")
         spans.append((top, bottom, start, end))

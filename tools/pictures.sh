@@ -31,4 +31,9 @@ shot scenery-standing "1 +130"
 shot scenery-climb "1 9 +300 Down*4 +80"
 shot scenery-chase "1 c 9 +200"
 shot scenery-seam "1 Home*60 +130"
+# The web page in flight, when tools/web.sh has built it and a browser is
+# there.
+if [ -e build/web/kex.wasm ] && command -v chromium-headless-shell >/dev/null; then
+    python3 tests/web/browser_test.py --picture "$out/web-page.png" .
+fi
 echo "pictures in $out"

@@ -2,7 +2,9 @@
 # Installs the Debian packages that building and testing need, if missing.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev
-          xvfb x11-apps xauth xdotool python3)
+          xvfb x11-apps xauth xdotool python3
+          # the web page (tools/web.sh) and its test in a real browser
+          emscripten node-acorn chromium-headless-shell)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,8 +2,9 @@
 # Sets up, builds and runs every test twice: in the normal build, and in a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer (any report
 # fails) that leaves the SDL window host out, so the emulated PC is shown
-# to build and pass its tests without SDL. Prints a line per build and the
-# full output of what failed only.
+# to build and pass its tests without SDL. Then builds the web page and
+# tests it in a real browser. Prints a line per build and the full output of
+# what failed only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -38,4 +39,25 @@ for kind in normal sanitize; do
   fi
   echo "== $kind: $result ($(( $(date +%s) - start )) s)"
 done
+
+# The web page: built with Emscripten into build/web and tested in a real
+# browser against the normal build's headless pictures and telemetry.
+start=$(date +%s)
+browser=$(command -v chromium-headless-shell || command -v chromium || true)
+if ! command -v em++ >/dev/null || [ -z "$browser" ]; then
+  echo "== web: SKIPPED, not tested: no em++ or no chromium (tools/setup.sh installs emscripten and chromium-headless-shell)"
+elif [ ! -x build/normal/kex ]; then
+  echo "== web: not run: the normal build failed"
+  status=1
+elif ! tools/web.sh >build/web.log 2>&1; then
+  cat build/web.log
+  echo "== web: BUILD FAILED"
+  status=1
+elif python3 tests/web/browser_test.py build/normal/kex . >build/web/test.log 2>&1; then
+  echo "== $(tail -n1 build/web/test.log) ($(( $(date +%s) - start )) s)"
+else
+  cat build/web/test.log
+  echo "== web: FAILED"
+  status=1
+fi
 exit $status

@@ -140,6 +140,15 @@ TEST_F(Loader, EveryFaultFailsTheLoadAndKeepsOnlyItsOwnBlocks) {
         {"count beyond 16 bits", "1\n1\n0 0 0\n1\n2\n70000\n0\n", 0},
         {"a count and its value on one line", "1\n1 0 0 0\n0\n", 0},
         {"shadow of 31 points", model(3, 2, 31), 2},
+        // Only decimal reals, finite after scaling.
+        {"a coordinate nan", "1\n1\n0 nan 0\n0\n", 0},
+        {"a coordinate inf", "1\n1\n0 0 -inf\n0\n", 0},
+        {"a hex coordinate", "1\n1\n0x10 0 0\n0\n", 0},
+        {"a coordinate beyond the doubles", "1\n1\n0 1e999 0\n0\n", 0},
+        {"a scale nan", "1\nnan\n0 0 0\n0\n", 0},
+        {"a coordinate infinite after scaling", "1\n1e300\n0 1e300 0\n0\n", 0},
+        {"a negative point count", "-1 points\n1\n0 polygons\n", 0},
+        {"a negative polygon count", "1\n1\n0 0 0\n-2 polygons\n", 0},
     };
     // Each failure follows a good load, which is released first; a failed
     // load's blocks stay for free_front.

@@ -19,7 +19,8 @@
 namespace {
 
 // The frame painted from nothing: each polygon's rows (from its traced
-// outline) filled in its colour, shadows first in index order (on their
+// outline) filled in its colour unless it lies wholly left or right of the
+// screen, shadows first in index order (on their
 // ground points), then the others by falling mean distance, ties to the
 // lower index. Rows without band row show shadow rows only.
 struct Reference {
@@ -41,6 +42,13 @@ struct Reference {
         }
         now = this;
         int n = poly.no_points;
+        // Wholly off one side of the screen: nothing.
+        bool left = true, right = true;
+        for (int k = 0; k < n; k++) {
+            left = left && pts[poly.verts[k]].col < 0;
+            right = right && pts[poly.verts[k]].col > 639;
+        }
+        if (left || right) return;
         for (int k = 0; k < n; k++) {
             POINT a = pts[poly.verts[k]], b = pts[poly.verts[(k + 1) % n]];
             traceline(&a, &b, collect);

@@ -104,6 +104,32 @@ TEST(Drawpoly, SpansAreClippedToTheScreenAndTheTableIsEmptiedAgain) {
     EXPECT_GT(low_row, high_row);
 }
 
+// Wholly off one side a polygon is not drawn (clamped it would be a line in
+// column 0 or 639); one vertex on the screen is enough to draw it clamped.
+TEST(Drawpoly, APolygonWhollyLeftOrRightOfTheScreenIsNotDrawn) {
+    const struct {
+        const char* what;
+        int color;
+        std::vector<POINT> pts;
+        int drawn;   // pixels in the band
+    } cases[] = {
+        {"left of column 0", 2, {at(-80, 100), at(-10, 160), at(-50, 200)}, 0},
+        {"right of column 639", 3, {at(640, 100), at(700, 160), at(900, 200)}, 0},
+        {"a shadow left of column 0", SHADOW_COLOR, {at(-80, 100), at(-10, 160), at(-50, 200)}, 0},
+        {"touching column 0", 2, {at(-80, 100), at(0, 160), at(-50, 200)}, 101},
+        {"touching column 639", 3, {at(700, 100), at(639, 160), at(900, 200)}, 101},
+    };
+    for (const auto& c : cases) {
+        front_test::start_flight();
+        std::vector<POINT> pts = c.pts;
+        draw(c.color, pts);
+        int pixels = 0;
+        for (int b = BAND_FIRST_ROW; b <= BAND_LAST_ROW; b++) pixels += aircraft_count(b);
+        EXPECT_EQ(pixels, c.drawn) << c.what;
+        for (int j = 0; j < FRONT_ROWS; j++) ASSERT_EQ(fscanline[j].start, 640) << c.what << " row " << j;
+    }
+}
+
 TEST(Drawpoly, OneRowPolygonDrawsFromItsSmallestToItsLargestColumn) {
     front_test::start_flight();
     draw(3, {at(200, 150), at(90, 150), at(400, 150), at(250, 150)});

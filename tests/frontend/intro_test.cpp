@@ -150,17 +150,35 @@ TEST_F(Intro, KeysThatChooseNothingAreIgnoredWhole) {
 }
 
 TEST_F(Intro, NamesThatCouldNotBeLaunchedAreSkippedBeforeTheLimit) {
-    // Sorted first: a 20-character name and names with blanks; then 49 that
-    // fit, the last of them 19 characters long.
+    // Sorted first: a 20-character name, names with blanks and one whose
+    // stem holds a '.'; then 49 that fit, the last of them 19 characters long.
     std::vector<std::string> good = numbered("m", 48);
     good.push_back("mzzzzzzzzzzzzzzzzzz");
     pars(good);
-    pars({"aaaaaaaaaaaaaaaaaaaa", "a b", "a\tb"});
+    pars({"aaaaaaaaaaaaaaaaaaaa", "a b", "a\tb", "a.plane"});
     EXPECT_EQ(count_planes(), 49);
     plan({'9', '9', '9', '9', '9', '9', '1'});
     EXPECT_EQ(choose(), "mzzzzzzzzzzzzzzzzzz");
     EXPECT_EQ(chooser_area_differs(user::seen[0], page(slice(good, 0, 8), true)), "");
     EXPECT_EQ(chooser_area_differs(user::seen[6], page({"mzzzzzzzzzzzzzzzzzz"}, true)), "");
+}
+
+TEST(IntroNames, WhyAParFileIsNotOffered) {
+    const struct {
+        const char* file;
+        const char* why;   // null: offered
+    } cases[] = {
+        {"bipe.par", nullptr},
+        {"BIPE.PAR", nullptr},
+        {"mzzzzzzzzzzzzzzzzzz.par", nullptr},
+        {"my.plane.par", "its name holds a '.' before .par"},
+        {"aaaaaaaaaaaaaaaaaaaa.par", "its name is longer than 19 characters"},
+        {"a b.par", "its name holds a blank"},
+    };
+    for (const auto& c : cases) {
+        const char* why = plane_not_offered(c.file);
+        EXPECT_STREQ(why, c.why) << c.file;
+    }
 }
 
 TEST_F(Intro, NothingToOfferLeavesTheChoiceAndTheScreenAlone) {

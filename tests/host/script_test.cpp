@@ -133,7 +133,7 @@ TEST_F(Script, BadTokensAreReportedAndKeepTheOldScript) {
     EXPECT_EQ(script_next_due_ns(), pc_retrace_start(10));
 }
 
-TEST_F(Script, TheTotalOfPressesIsBoundedAndTheOldScriptStays) {
+TEST_F(Script, TheTotalOfEventsAndWaitsIsBoundedAndTheOldScriptStays) {
     ASSERT_EQ(load("k +10"), 0);
     // Exactly the bound loads; one press more is refused with the token that
     // went over, before anything of it is expanded.
@@ -151,6 +151,18 @@ TEST_F(Script, TheTotalOfPressesIsBoundedAndTheOldScriptStays) {
     while (huge.size() < (16u << 20)) huge += "a*999\n";
     EXPECT_EQ(load(huge, &bad), -2);
     EXPECT_EQ(bad, "a*999");
+    // Waits count as events: the bound of +0 and @T tokens alone, and one
+    // more of either, or a key after them, goes over.
+    std::string waits;
+    waits.reserve(SCRIPT_MAX_TOTAL_PRESSES * 3u);
+    for (int k = 0; k < SCRIPT_MAX_TOTAL_PRESSES / 2; k++) waits += "+0 ";
+    for (int k = 0; k < SCRIPT_MAX_TOTAL_PRESSES / 2; k++) waits += "@9 ";
+    EXPECT_EQ(load(waits), 0);
+    for (const char* over : {"+0", "@9", "k"}) {
+        EXPECT_EQ(load(waits + over, &bad), -2) << over;
+        EXPECT_EQ(bad, over);
+    }
+    ASSERT_EQ(load("k +10"), 0);
     run_to(1);
     EXPECT_EQ(typed(), (std::vector<int>{'k'}));
 }
@@ -360,6 +372,11 @@ TEST_F(HostOptions, MistakesAreNamedAndExitWithStatusTwo) {
         {{"kex", "--headless", "--radio", "sim", "--radio-frame", "0"}, "--radio-frame"},
         {{"kex", "--headless", "--radio", "sim", "--radio-frame", "10"}, "frame must be longer"},
         {{"kex", "--headless", "--radio", "sim", "--radio-separator", "1.0"}, "separator"},
+        // The gap, 62.5 - 8 x 1.0 ms, would outlast the 50 ms wait for the line.
+        {{"kex", "--headless", "--radio", "sim", "--radio-frame", "58"}, "under 50 ms"},
+        {{"kex", "--headless", "--radio", "sim", "--radio-channels", "1", "--radio-frame", "60",
+          "--radio-pulse", "1.0,55"}, "under 50 ms"},
+        {{"kex", "--headless", "--keys-file", "/"}, "is a directory"},
         {{"kex", "--headless", "--radio", "sim", "--radio-pulse", "2.0,1.0"}, "longest pulse"},
         {{"kex", "--headless", "--radio", "sim", "--radio-pulse", "1.0"}, "1.0"},
         {{"kex", "--headless", "--radio", "sim", "--radio-pulse", "1.0,2.0,3.0"}, "1.0,2.0,3.0"},
@@ -382,7 +399,7 @@ TEST_F(HostOptions, HelpListsEveryOption) {
         "--headless(.|\n)*--keys SCRIPT(.|\n)*--keys-file(.|\n)*--screenshot(.|\n)*--log(.|\n)*"
         "--scale(.|\n)*--fullscreen(.|\n)*--no-vsync(.|\n)*--data(.|\n)*--joystick N(.|\n)*"
         "--joystick-axes(.|\n)*--radio SOURCE(.|\n)*--radio-channels(.|\n)*--radio-frame(.|\n)*"
-        "--radio-separator(.|\n)*--radio-pulse(.|\n)*--radio-invert(.|\n)*--radio-glitch(.|\n)*"
+        "--radio-separator(.|\n)*--radio-pulse(.|\n)*under 50 ms(.|\n)*--radio-invert(.|\n)*--radio-glitch(.|\n)*"
         "--record FILE(.|\n)*--help(.|\n)*@T(.|\n)*joy:AXIS=VALUE(.|\n)*tx:CHANNEL=VALUE");
 }
 

@@ -245,6 +245,27 @@ TEST_F(Vga, ModeSetLeavesTheLatchesAsTheyWere) {
     for (int p = 0; p < 4; p++) EXPECT_EQ(vga.plane[p][100], 0x11 * (p + 1));
 }
 
+TEST_F(Vga, ModeSetWithBitSevenKeepsMemoryAndTextButResetsRegisters) {
+    std::mt19937 rng(9);
+    for (int mode : {0x12, 0x03}) {
+        fill_random(rng);
+        std::vector<uint8_t> before(&vga.plane[0][0], &vga.plane[0][0] + sizeof vga.plane);
+        console_write("kept", 4);
+        gc(5, 0x02);
+        bios_int10(0x1000, 0x2A05);
+        bios_int10(0x80u | (unsigned)mode, 0);
+        EXPECT_EQ(vga.mode, mode);
+        EXPECT_EQ(0, memcmp(before.data(), vga.plane, sizeof vga.plane)) << "mode " << mode;
+        EXPECT_EQ(vga.gc[5], 0);
+        EXPECT_EQ(vga.palette[5], 5);
+        if (mode == 0x03) {
+            EXPECT_EQ(std::string(con_text[0], 4), "kept");
+            EXPECT_EQ(con_row, 0);
+            EXPECT_EQ(con_col, 0);
+        }
+    }
+}
+
 TEST_F(Vga, OffsetsWrapAtTheEndOfThePlanes) {
     vmem_write(VGA_PLANE_SIZE + 7, 0xA5);
     for (int p = 0; p < 4; p++) EXPECT_EQ(vga.plane[p][7], 0xA5);

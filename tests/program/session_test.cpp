@@ -556,6 +556,21 @@ TEST_F(Session, TheSimulatedTransmitterIsFoundOnLpt1AndFliesTheAircraft) {
     }
 }
 
+TEST_F(Session, TheLongestFrameTheWaitBoundAllowsIsMeasuredWithEveryStickAtItsEnd) {
+    // 57.9 ms less 8 channels at 1.0 ms leaves a 49.9 ms wait: every frame
+    // is still measured, none lost; 58 ms is refused at the start.
+    RunResult r = run(own_data(),
+                      "1 tx:1=-1 tx:2=-1 tx:3=-1 tx:4=-1 tx:5=-1 tx:6=-1 tx:7=-1 tx:8=-1 +600 q Esc",
+                      "--radio sim --radio-frame 57.9");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Radio interface  found"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("lost"), std::string::npos) << r.out;
+    Telemetry t = telemetry();
+    ASSERT_GT(t.rows.size(), 100u);
+    for (size_t k = 0; k < t.rows.size(); k++) ASSERT_EQ(t.at(k, "iiface"), 2) << k;
+    EXPECT_NEAR(mean_retraces_per_frame(t, 10, t.rows.size() - 1), 57.9 * 60 / 1000, 0.02);
+}
+
 TEST_F(Session, AGlitchingTransmitterIsReportedAsJittery) {
     RunResult r = run(own_data(), "1 tx:3=0.5 +300 q Esc", "--radio sim --radio-glitch 8");
     EXPECT_EQ(r.status, 0) << r.out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <random>
 
@@ -134,6 +135,28 @@ TEST_F(Paint, SpansOfNearlyAWholeTurnShowOnBothSidesOfTheSeam) {
         wholeline(&trees, 2300, 9);
         mergeline(&trees, &trees, to, 2300, 9);
         expect_row(trees, to, 9);
+    }
+}
+
+// A colour is whatever value the file gave; the screen shows bits 2 and 3.
+// Values that a char would narrow to -1 or 0 (255, 256, a saturated huge
+// value) merge across the seam like any other (255 once left a stale bar).
+TEST_F(Paint, AnyColourValueMergesAcrossTheSeamLikeItsPen) {
+    std::mt19937 rng(13);
+    for (int colour : {255, -1, 256, 268, INT_MAX, INT_MIN, 12}) {
+        for (int trial = 0; trial < 300; trial++) {
+            SCANLINE old = random_span(rng, 4, 12), next = random_span(rng, 4, 12);
+            old.sec = next.sec = colour;
+            int oldpixel = random_pixel(rng, 0), newpixel = random_pixel(rng, oldpixel);
+            int y = trial % 480;
+            SCOPED_TRACE(::testing::Message() << "colour " << colour << ", old " << old.start << ".."
+                                              << old.end << " at " << oldpixel << ", new " << next.start
+                                              << ".." << next.end << " at " << newpixel);
+            wholeline(&old, oldpixel, y);
+            mergeline(&next, &old, newpixel, oldpixel, y);
+            expect_row(next, newpixel, y);
+            if (HasFailure()) return;
+        }
     }
 }
 

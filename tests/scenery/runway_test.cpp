@@ -2,8 +2,10 @@
 // columns, and the collection of its edge points into row spans.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "flight/camera.h"
 #include "scenery/back.h"
 #include "tests/scenery/scenery_fixture.h"
 
@@ -100,6 +102,73 @@ TEST_F(Runway, SeenByTheStandingPilotAlongTheLineOfSight) {
     EXPECT_EQ(run[582].end, 1584);
     // Only the new buffer is marked.
     EXPECT_EQ(marked_rows(clear), 0);
+}
+
+// The corners' rows and columns worked from the formulas, for an observer
+// moved off the line of sight, a view turned by findpix and one pitched by
+// findbackline. With the observer 200 back every corner lies inside the
+// wedge, so the outline is the four corners: each corner c = (x, y, -10)
+// becomes e = view (c - view_position), row = trunc(640 - atan(10 / e.y) x
+// 407), col = trunc(pix + 320 + e.x / (|e| x 0.0015)).
+TEST_F(Runway, CornersLandWhereTheFormulasPutThemForATurnedPitchedAndMovedView) {
+    struct Corner {
+        int row, col;
+    };
+    struct Case {
+        const char* what;
+        POINT eye;
+        POINT aircraft;
+        int camera;   // 0 the identity view, 1 findpix, 2 findpix and findbackline
+        int pix;
+        Corner corners[4];   // (-100, 30), (100, 30), (100, 70), (-100, 70)
+    } cases[] = {
+        // e = (-130, 230, -15): |e| = 264.62, e.x / (|e| 0.0015) = -327.51,
+        // row 640 - atan(10 / 230) 407 = 622.32: (622, 792); (70, 230, -15):
+        // (622, 1313); (70, 270, -15): row 624.93, (624, 1287); (-130, 270,
+        // -15): (624, 831). A "+ view_position.x" puts the near ones at 926
+        // and 1447.
+        {"an observer moved back, to the right and up", at(30, -200, 5), at(0, 0, 0), 0, 800,
+         {{622, 792}, {622, 1313}, {624, 1287}, {624, 831}}},
+        // Towards (60, 500) from the eye: view rows (500, -60, 0) / 503.59 and
+        // (60, 500, 0) / 503.59; pix = 800 + trunc(acos(0.99288) 408) = 848.
+        // Corner (-100, 230, -10): e = (-126.69, 216.45, -10), |e| = 251.00,
+        // row 621.21, col 1168 - 336.50: (621, 831). A transposed matrix gives
+        // (623, 977).
+        {"a view turned towards the aircraft", at(0, -200, 0), at(60, 300, -10), 1, 848,
+         {{621, 831}, {623, 1358}, {625, 1323}, {624, 863}}},
+        // The same, 150 above the ground: viewangle = asin(150 / 525.45) =
+        // 0.2895, the forward and up rows turned by a = -0.6 of it; the
+        // columns stay, the rows drop: corner 0's forward distance becomes
+        // 216.45 cos a - (-10) sin a = 211.46, row 620.77.
+        {"a view pitched up to the aircraft", at(0, -200, 0), at(60, 300, 150), 2, 848,
+         {{620, 831}, {622, 1358}, {625, 1323}, {623, 863}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scenery_test::set_view_away();
+        init_back();
+        scenery_test::set_identity_view();
+        view_position = c.eye;
+        position = c.aircraft;
+        pix = 800;
+        if (c.camera >= 1) findpix();
+        if (c.camera >= 2) findbackline();
+        EXPECT_EQ(pix, c.pix);
+        project_runway(pix);
+        int lowest = PANORAMA_ROWS, highest = -1;
+        for (const Corner& k : c.corners) {
+            lowest = std::min(lowest, k.row);
+            highest = std::max(highest, k.row);
+        }
+        for (int r = 0; r < PANORAMA_ROWS; r++)
+            ASSERT_EQ(run[r].sec == RUNWAY_PEN, r >= lowest && r <= highest) << "row " << r;
+        for (const Corner& k : c.corners) {
+            const SCANLINE& row = run[k.row];
+            // A corner alone on the lowest or highest row is its only point.
+            EXPECT_TRUE(row.start == k.col || row.end == k.col)
+                << "corner at row " << k.row << " col " << k.col << ": span " << row.start << ".." << row.end;
+        }
+    }
 }
 
 TEST_F(Runway, OutOfTheWedgeNothingIsMarked) {

@@ -112,6 +112,12 @@ TEST_F(SceneryFile, DamagedFilesKeepWhatWasReadBeforeTheDamage) {
         {"numbers beyond the int range saturate",
          header(700, 1, 1, 0, 1, 12) + "-99999999999999999999 99999999999999999999\n", {{700, 12, 0, 2560}}},
         {"a plus sign is part of a number", "+700\n+1\n+1\n+0\n+1\n+12\n+3 +4\n", {{700, 12, 3, 4}}},
+        // Colours keep their value, whatever a char would have made of it.
+        {"colour 255 stays 255", header(700, 1, 1, 0, 1, 255) + "3 4\n", {{700, 255, 3, 4}}},
+        {"colour 256 is a span, not none", header(700, 1, 1, 0, 1, 256) + "3 4\n", {{700, 256, 3, 4}}},
+        {"a colour beyond the int range saturates",
+         "700\n1\n1\n0\n1\n99999999999\n3 4\n",
+         {{700, 2147483647, 3, 4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

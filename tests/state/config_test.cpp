@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "state/kex.h"
 #include "tests/support/test_pc.h"
@@ -56,6 +61,21 @@ TEST_F(RadioCfg, MissingFileGivesTheDefaultsAndEqualCentres) {
     EXPECT_EQ(rnominal, 150);
 }
 
+std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(RadioCfg, TheShippedFileWithItsNotesReadsAsTheDefaults) {
+    std::string text = slurp(KEX_SOURCE_DIR "/data/radio.cfg");
+    ASSERT_NE(text.find("aileron"), std::string::npos);  // the notes are there
+    write_file("radio.cfg", text);
+    read_radio_cfg();
+    expect_radio(radio_now(), 1, 2, 3, 4, 1.0, -1.0, 1.0, -1.0, 42, 42, 42, 42);
+}
+
 TEST_F(RadioCfg, TwelveNumbersOnOneLineReadLikeThreeLines) {
     write_file("radio.cfg", "2 1 3 4\n0.5 -2.0 1.5 -1.0\n40 44 42 50\n");
     read_radio_cfg();
@@ -87,6 +107,12 @@ TEST_F(RadioCfg, ReadingStopsAtTheFirstNumberThatDoesNotParse) {
          {4, 3, 2, 1, 1.0, 7.5, 7.5, 7.5, {0, 99, 99, 99, 99}}},
         {"4 3 2 1\n1.0 nan 1.0 -1.0\n42 42 42 42\n",  // not a finite factor
          {4, 3, 2, 1, 1.0, 7.5, 7.5, 7.5, {0, 99, 99, 99, 99}}},
+        {"4 3 2 1\n1.0 0x10 1.0 -1.0\n42 42 42 42\n",  // hex is not decimal
+         {4, 3, 2, 1, 1.0, 7.5, 7.5, 7.5, {0, 99, 99, 99, 99}}},
+        {"4 3 2 1\n1.0 -1.0 1.0 -inf\n42 42 42 42\n",
+         {4, 3, 2, 1, 1.0, -1.0, 1.0, 7.5, {0, 99, 99, 99, 99}}},
+        {"99999999999999999999 3 2 1\n1 2 3 4\n10 20 30 40\n",  // an int far beyond the bound
+         {3, 3, 3, 3, 7.5, 7.5, 7.5, 7.5, {0, 99, 99, 99, 99}}},
         {"4 3 2 1\n1 2 3 4\n10 20 -\n", {4, 3, 2, 1, 1, 2, 3, 4, {0, 10, 20, 99, 99}}},
         // Beyond the bound counts as not parsed, also for the ints.
         {"4 3 2 1\n1.0 -1e300 1.0 -1.0\n42 42 42 42\n",
@@ -221,7 +247,8 @@ TEST_F(ParFile, ACommentLongerThanTheBufferIsSkippedToTheEndOfItsLine) {
 }
 
 TEST_F(ParFile, AValueThatDoesNotParseOrIsNotFiniteIsLeftAsItWas) {
-    const char* bad_values[] = {"abc", "nan", "inf", "-inf", "1e300", "-1e7", "1000000.5"};
+    const char* bad_values[] = {"abc", "nan", "inf", "-inf", "1e300", "-1e7", "1000000.5", "1e999",
+                                "0x10", "0x1p3", "1.5.2", "12abc", "1e", "."};
     for (const char* bad : bad_values) {
         SetUp();
         drag = 0.75;
@@ -237,6 +264,57 @@ TEST_F(ParFile, AValueThatDoesNotParseOrIsNotFiniteIsLeftAsItWas) {
     }
 }
 
+TEST_F(ParFile, DecimalFormsOfEveryKindAreRead) {
+    const struct {
+        const char* text;
+        double value;
+    } forms[] = {{"+2", 2}, {"-0.5", -0.5}, {".25", 0.25}, {"3.", 3}, {"1e3", 1000}, {"-2.5E-1", -0.25},
+                 {"1000000", 1e6}, {"0.1,", 0.1}};
+    for (const auto& form : forms) {
+        SetUp();
+        std::string text = par_text("  comment");
+        text.replace(text.find("0.35"), 4, form.text);
+        read(text);
+        SCOPED_TRACE(form.text);
+        EXPECT_EQ(drag, form.value);
+        EXPECT_EQ(lowdrag, 2.5);
+    }
+}
+
+// The colours of line 18 are hexadecimal 0..ff; one outside is left as it
+// was, and so is swap beyond the bound.
+TEST_F(ParFile, ColoursOutsideZeroToFfAndHugeIntegersAreLeftAsTheyWere) {
+    const struct {
+        const char* colours;
+        const char* swap;
+        int p1, p2, swap_value;
+    } cases[] = {
+        {"26 2c", "1", 38, 44, 1},
+        {"0x26 0X2C", "0", 38, 44, 0},     // the 0x prefix, as %x took it
+        {"ff 0", "1", 255, 0, 1},
+        {"100 2c", "1", -1, 44, 1},        // 256 is out of range, the second still read
+        {"-1 2c", "1", -1, 44, 1},
+        {"fffffffffffffffffffff 2c", "1", -1, 44, 1},
+        {"26 ffffffff", "1", 38, -1, 1},
+        {"red 2c", "1", -1, -1, 1},        // no number: neither is read
+        {"26 2c", "99999999999999999999", 38, 44, -1},
+        {"26 2c", "1000001", 38, 44, -1},
+        {"26 2c", "-1000000", 38, 44, -1000000},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        std::string text = par_text("  comment");
+        text.replace(text.find("26 2c"), 5, c.colours);
+        text.replace(text.rfind("1\n"), 1, c.swap);
+        read(text);
+        SCOPED_TRACE(std::string(c.colours) + " / " + c.swap);
+        EXPECT_EQ(p1c, c.p1);
+        EXPECT_EQ(p2c, c.p2);
+        EXPECT_EQ(swap, c.swap_value);
+        EXPECT_EQ(rcouple, 18.5);
+    }
+}
+
 TEST_F(ParFile, MissingOrShortFilesChangeOnlyWhatTheyHold) {
     read_par("nothere.par", line);
     EXPECT_EQ(power, -1);
@@ -247,6 +325,46 @@ TEST_F(ParFile, MissingOrShortFilesChangeOnlyWhatTheyHold) {
     EXPECT_EQ(lowdrag, -1);
     EXPECT_EQ(p1c, -1);
     EXPECT_EQ(swap, -1);
+}
+
+// Every aircraft in data/: each of its 21 value lines carries a comment, and
+// the reader takes each value from its own line.
+TEST_F(ParFile, EveryShippedAircraftReadsTheValueWrittenOnEachLine) {
+    int aircraft = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(KEX_SOURCE_DIR "/data")) {
+        if (entry.path().extension() != ".par") continue;
+        aircraft++;
+        SetUp();
+        SCOPED_TRACE(entry.path().filename().string());
+        std::istringstream file(slurp(entry.path().string()));
+        std::vector<std::string> values;
+        std::string text;
+        while (std::getline(file, text)) {
+            std::istringstream words(text);
+            std::string value, comment;
+            if (!(words >> value)) continue;
+            if (values.size() == 17) value += " " + (words >> comment, comment);  // the two colours
+            words >> comment;
+            EXPECT_FALSE(comment.empty()) << "no comment: " << text;
+            values.push_back(value);
+        }
+        ASSERT_EQ(values.size(), 21u);
+        read(slurp(entry.path().string()));
+        const double read_back[21] = {power, drag, lowdrag, inertia, gthrust, gtrim, ztrim,
+                                      sdrop, stall, ejoyspeed, rjoyspeed, ajoyspeed, keyrate,
+                                      best_speed, drag_floor, gstall, zstall, 0, rcouple,
+                                      dihedral, (double)swap};
+        for (int k = 0; k < 21; k++) {
+            if (k == 17) continue;
+            EXPECT_EQ(read_back[k], strtod(values[k].c_str(), nullptr)) << "line " << k + 1;
+        }
+        unsigned c1 = 0, c2 = 0;
+        ASSERT_EQ(sscanf(values[17].c_str(), "%x %x", &c1, &c2), 2);
+        EXPECT_EQ(p1c, (int)c1);
+        EXPECT_EQ(p2c, (int)c2);
+        EXPECT_GT(stall, 0);
+    }
+    EXPECT_GE(aircraft, 5);
 }
 
 TEST_F(ParFile, AircraftColoursGoIntoEveryPaletteEntryOfTheirLayerValue) {

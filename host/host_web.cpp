@@ -1,0 +1,334 @@
+// The web host: the emulated screen on the page's canvas, keys from the
+// page's keyboard events, the Gamepad API on the game port, and emulated
+// time paced against the page's clock. The program's blocking loop stays as
+// it is: built with Asyncify, every wait yields to the browser through
+// emscripten_sleep. Emscripten (html5.h and a few lines of page script) is
+// included here only.
+//
+// Test mode (test=1 in the query): time runs as in the headless host, the
+// script comes from the query, and at each of the query's stops the canvas
+// shows what a headless run of the script cut after that retrace ends on,
+// until the page's test lets the program go on.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/boot.h"
+#include "host/host_web.h"
+#include "host/png.h"
+#include "host/radio.h"
+#include "host/script.h"
+#include "host/web_query.h"
+#include "pc/clock.h"
+#include "pc/keyboard.h"
+#include "pc/vga.h"
+
+namespace {
+
+const uint64_t MS = 1000000;
+// As in the window host: a picture at a retrace after RETRACE_GAP, else
+// after ANY_GAP; a PC further behind the page clock than MAX_LAG does not
+// race to catch up.
+const uint64_t RETRACE_GAP_NS = 8 * MS;
+const uint64_t ANY_GAP_NS = 34 * MS;
+const int INPUT_WAIT_MS = 16;
+const uint64_t MAX_LAG_NS = 250 * MS;
+const uint64_t SLEEP_MIN_NS = 4 * MS;
+
+extern PC_HOST host_web;
+
+uint32_t pixels[SCREEN_W * SCREEN_H];
+uint8_t rgba[SCREEN_W * SCREEN_H * 4];
+double start_ms;          // page clock when the host opened, less the PC's time then
+uint64_t forgiven_ns;
+uint64_t last_show_ns;
+int shown_w, shown_h;     // the canvas's size
+uint64_t last_yield_ns;
+
+WEB_QUERY query;
+std::vector<std::string> arg_text;
+std::vector<char*> arg_pointers;
+
+// Test mode: the stops not yet reached, and whether the test let go.
+size_t next_stop;
+int stopped;
+int end_requested;   // the page's "End the run"
+int (*script_pending_events)(void);
+
+// The page's side: draws the picture and notes the test's stops.
+// The page reads the picture from the heap when it draws it.
+EM_JS(void, page_picture, (const uint8_t* data, int w, int h, double retrace, int now), {
+    if (Module.kexPicture)
+        Module.kexPicture(function() { return HEAPU8.subarray(data, data + w * h * 4); }, w, h, retrace, now);
+});
+EM_JS(void, page_stop, (int index, double retrace), {
+    if (Module.kexStopped) Module.kexStopped(index, retrace);
+});
+EM_JS(char*, page_query, (void), {
+    var q = location.search || "";
+    var n = lengthBytesUTF8(q) + 1;
+    var p = _malloc(n);
+    stringToUTF8(q, p, n);
+    return p;
+});
+
+uint64_t web_wall_ns(void) {
+    double ms = emscripten_get_now() - start_ms;
+    return ms > 0 ? (uint64_t)(ms * 1e6) : 0;
+}
+
+uint64_t pace_clock_ns(void) { return web_wall_ns() - forgiven_ns; }
+
+// The emulated screen to the page; `now` draws it at once (test mode),
+// else at the page's next animation frame.
+void render_and_show(int now) {
+    int w = SCREEN_W, h = SCREEN_H;
+    vga_render(pixels, &w, &h);
+    vga_dirty = 0;
+    if (w < 1 || w > SCREEN_W || h < 1 || h > SCREEN_H) return;
+    for (int i = 0; i < w * h; i++) {
+        uint32_t p = pixels[i];
+        rgba[4 * i] = (uint8_t)(p >> 16);
+        rgba[4 * i + 1] = (uint8_t)(p >> 8);
+        rgba[4 * i + 2] = (uint8_t)p;
+        rgba[4 * i + 3] = 255;
+    }
+    if (w != shown_w || h != shown_h) {   // resizing clears the canvas: only on a mode change
+        emscripten_set_canvas_element_size("#screen", w, h);
+        shown_w = w;
+        shown_h = h;
+    }
+    page_picture(rgba, w, h, (double)pc_retrace_index(pc_ns), now);
+    last_show_ns = web_wall_ns();
+}
+
+// Lets the browser run (events, drawing) for ms milliseconds.
+void yield(int ms) {
+    emscripten_sleep(ms);
+    last_yield_ns = web_wall_ns();
+}
+
+constexpr int ext(int scan) { return KEY_EXTENDED | scan; }
+
+struct NAMED_KEY {
+    const char* key;   // KeyboardEvent.key
+    int code;
+};
+const NAMED_KEY named_keys[] = {
+    {"Escape", 27},          {"Enter", 13},           {"Backspace", 8},        {"Tab", 9},
+    {"F1", ext(SCAN_F1)},    {"F2", ext(SCAN_F2)},    {"F3", ext(SCAN_F3)},    {"F4", ext(SCAN_F4)},
+    {"F5", ext(SCAN_F5)},    {"F6", ext(SCAN_F6)},    {"F7", ext(SCAN_F7)},    {"F8", ext(SCAN_F8)},
+    {"F9", ext(SCAN_F9)},    {"F10", ext(SCAN_F10)},  {"ArrowUp", ext(SCAN_UP)},
+    {"ArrowDown", ext(SCAN_DOWN)}, {"ArrowLeft", ext(SCAN_LEFT)}, {"ArrowRight", ext(SCAN_RIGHT)},
+    {"Home", ext(SCAN_HOME)}, {"End", ext(SCAN_END)}, {"PageUp", ext(SCAN_PGUP)},
+    {"PageDown", ext(SCAN_PGDN)}, {"Insert", ext(SCAN_INS)}, {"Delete", ext(SCAN_DEL)},
+};
+
+// A key of the page: a printable character as itself (the layout has
+// applied shift), the named keys as DOS reports them. Keys with Ctrl, Alt or
+// Meta stay the browser's. Returns 1 when the key was taken.
+EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
+    if (e->ctrlKey || e->altKey || e->metaKey) return 0;
+    const char* key = e->key;
+    if (key[0] && !key[1]) {
+        unsigned char c = (unsigned char)key[0];
+        if (c < 0x20 || c >= 0x7F) return 0;
+        key_push(c);
+        return 1;
+    }
+    for (const NAMED_KEY& k : named_keys)
+        if (strcmp(key, k.key) == 0) {
+            key_push(k.code);
+            return 1;
+        }
+    return 0;
+}
+
+// The page asked to end the run: it ends as when a window is closed.
+int act_on_end(void) {
+    if (!end_requested) return 0;
+    end_requested = 0;
+    pc_request_close();
+    return 1;
+}
+
+void web_idle(uint64_t until_ns) {
+    if (act_on_end()) return;
+    if (vga_dirty && web_wall_ns() - last_show_ns >= ANY_GAP_NS) render_and_show(0);
+    if (until_ns == 0) {
+        // --no-vsync: no pacing, but the page must still draw and take keys.
+        if (web_wall_ns() - last_yield_ns >= 16 * MS) yield(0);
+        return;
+    }
+    // The browser's timers wake no sooner than about 4 ms after a chain of
+    // them: the PC sleeps only when that far ahead of the page's clock (at a
+    // retrace wait), waking early rather than late, so that small leads
+    // during a frame's drawing do not add up to a lag.
+    uint64_t now = pace_clock_ns();
+    if (until_ns >= now + SLEEP_MIN_NS) {
+        yield((int)((until_ns - now) / MS));
+        act_on_end();
+    }
+    now = pace_clock_ns();
+    if (now > until_ns + MAX_LAG_NS) forgiven_ns += now - (until_ns + MAX_LAG_NS);
+}
+
+// Normal mode: the clock's slow path also runs at every retrace, where the
+// program has finished its frame (it waits for the retrace before it copies
+// the next one), so the page gets each frame whole: the picture is taken
+// there, once per retrace, at most every RETRACE_GAP of the page's clock.
+uint64_t (*script_next_due)(void);
+void (*script_deliver_due)(uint64_t now_ns);
+uint64_t shown_retrace = UINT64_MAX;
+
+uint64_t retrace_next_due_ns(void) {
+    uint64_t next = pc_retrace_start(pc_retrace_index(pc_ns) + 1);
+    uint64_t due = script_next_due();
+    return due < next ? due : next;
+}
+
+void retrace_deliver(uint64_t now_ns) {
+    script_deliver_due(now_ns);
+    uint64_t index = pc_retrace_index(now_ns);
+    if (pc_host != &host_web || index == shown_retrace || now_ns - pc_retrace_start(index) >= RETRACE_NS) return;
+    shown_retrace = index;
+    if (vga_dirty && web_wall_ns() - last_show_ns >= RETRACE_GAP_NS) render_and_show(0);
+}
+
+void catch_up(void) {
+    uint64_t now = pace_clock_ns();
+    if (now > pc_ns) pc_ns = now;
+}
+
+// As the window host: time catches up before input is taken, so that a
+// recorded key replays at the time the program read it.
+void web_wait_input(void) {
+    catch_up();
+    if (!key_pending()) {
+        if (vga_dirty) render_and_show(0);
+        yield(INPUT_WAIT_MS);
+        catch_up();
+    }
+    act_on_end();
+}
+
+// The game port's four axes from the gamepad --joystick names (or the first
+// connected one), through --joystick-axes; an axis the pad lacks rests at
+// its centre. Axis values -1..1 map as the key script's joy: values do.
+int web_joystick(int axes[4]) {
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return 0;
+    int count = emscripten_get_num_gamepads();
+    EmscriptenGamepadEvent pad;
+    int found = 0;
+    for (int i = 0; i < count && !found; i++) {
+        if (pc_options.joystick >= 0 && i != pc_options.joystick) continue;
+        found = emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected;
+    }
+    if (!found) return 0;
+    for (int k = 0; k < 4; k++) {
+        int source = pc_options.joy_axis[k];
+        int value = source < pad.numAxes ? script_axis(pad.axis[source]) : 0;
+        axes[k] = pc_options.joy_reversed[k] ? -1 - value : value;
+    }
+    return 1;
+}
+
+void web_close(void) {}
+
+// Test mode: the script's pending groups as the PC asks for them. When
+// every group due by the next stop has been delivered and the program looks
+// for a key with none waiting, a headless run of the script cut there ends:
+// the canvas shows the picture and the program waits for the test.
+int stop_pending(void) {
+    int pending = script_pending_events();
+    while (next_stop < query.stops.size()) {
+        uint64_t stop_ns = pc_retrace_start(query.stops[next_stop]);
+        if (pending && pc_events_next_due_ns() <= stop_ns) break;
+        render_and_show(1);
+        stopped = 1;
+        page_stop((int)next_stop, (double)pc_retrace_index(pc_ns));
+        next_stop++;
+        while (stopped) emscripten_sleep(5);
+    }
+    return pending;
+}
+
+void headless_idle(uint64_t) {}
+void headless_wait_input(void) {}
+
+PC_HOST host_web = {"web", 0, web_idle, web_wait_input, web_wall_ns, web_joystick, web_close};
+// Headless time (never idle, never waiting for input) with the page's gamepad.
+PC_HOST host_web_test = {"web test", 1, headless_idle, headless_wait_input, web_wall_ns, web_joystick,
+                         web_close};
+
+}  // namespace
+
+void host_web_arguments(int* argc, char*** argv) {
+    mkdir(WEB_DOWNLOADS_DIR, 0777);
+    char* text = page_query();
+    std::string why;
+    int status = web_query_parse(text, &query, &why);
+    free(text);
+    if (status != 0) {
+        fprintf(stderr, "kex: %s\n", why.c_str());   // the page shows it
+        exit(PC_EXIT_USAGE);
+    }
+    arg_text = query.args;
+    for (std::string& a : arg_text) arg_pointers.push_back(a.data());
+    arg_pointers.push_back(nullptr);
+    *argc = (int)arg_text.size();
+    *argv = arg_pointers.data();
+}
+
+PC_HOST* host_web_open(int scale, int) {
+    EM_ASM({ Module.kexZoom = $0; }, scale);
+    start_ms = emscripten_get_now() - (double)pc_ns / 1e6;
+    forgiven_ns = 0;
+    last_show_ns = last_yield_ns = 0;
+    if (query.test) {
+        script_pending_events = pc_events.pending;
+        pc_events.pending = stop_pending;
+        next_stop = 0;
+        render_and_show(1);
+        return &host_web_test;
+    }
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, 1, on_key);
+    script_next_due = pc_events.next_due_ns;
+    script_deliver_due = pc_events.deliver;
+    pc_events.next_due_ns = retrace_next_due_ns;
+    pc_events.deliver = retrace_deliver;
+    render_and_show(0);
+    return &host_web;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_end(void) { end_requested = 1; }
+
+// The test lets the program go on from a stop.
+extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_resume(void) { stopped = 0; }
+
+// The page's choice of gamepad axes: game-port axis 0..3 from host axis
+// 0..15, reversed or not; and the choice as it stands, axis * 2 + reversed.
+extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_set_axis(int port_axis, int host_axis, int reversed) {
+    if (port_axis < 0 || port_axis > 3 || host_axis < 0 || host_axis > 15) return;
+    pc_options.joy_axis[port_axis] = host_axis;
+    pc_options.joy_reversed[port_axis] = reversed != 0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE int kex_web_get_axis(int port_axis) {
+    if (port_axis < 0 || port_axis > 3) return -1;
+    return pc_options.joy_axis[port_axis] * 2 + pc_options.joy_reversed[port_axis];
+}
+
+// What the web build leaves out: PNG files and the real parallel port.
+int vga_write_png(const char*) { return 1; }
+int png_write_rgb(const char*, const uint32_t*, int, int) { return 1; }
+int radio_ppdev_attach(const char* path, char* error, size_t size) {
+    snprintf(error, size, "a web page has no parallel port (%s): radio=sim puts a simulated transmitter on LPT1",
+             path);
+    return -1;
+}

@@ -1,0 +1,268 @@
+// The shipped fleet's flight envelopes: each aircraft of data/, flown
+// headless by a key script, must take off, cruise, stall and recover, land
+// and crash as its kind does. The checks read the telemetry against
+// tolerances in world units; the scripts' waits only set the manoeuvres up.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string fleet_dir = std::string(KEX_SOURCE_DIR) + "/data";
+
+enum Check {
+    TAKE_OFF,   // leaves the ground within `limit` units of travel and climbs away
+    HOLD,       // at throttle '5' after the climb, height within `limit` for 10 s
+    SINK_HOLD,  // the same, but may lose up to `limit` (never gains more than 5)
+    STALL,      // below the stall it sinks; with the nose lowered it flies again
+    LAND,       // flown down slowly it lands, without a crash
+    CRASH,      // dived in it crashes
+    CLIMB,      // at full throttle it climbs, but by at most `limit` units a second
+    GLIDE,      // throttle '1', nose a little down: loses at most `limit` in 10 s, keeps flying speed
+};
+
+struct Case {
+    const char* aircraft;
+    const char* manoeuvre;
+    Check check;
+    double limit;
+    const char* keys;  // the aircraft is the only one offered, so '1' chooses it
+};
+
+// The climbs: full throttle, a wait to flying speed, at most four nudges up.
+// "Up" pushes the nose down, "Down" pulls it up.
+const Case cases[] = {
+    {"bipe", "take_off", TAKE_OFF, 150, "1 9 +60 Down*3 +300"},
+    {"bipe", "cruise", HOLD, 5, "1 9 +60 Down*3 +400 Up*3 5 +700"},
+    {"bipe", "stall", STALL, 0, "1 9 +60 Down*4 +400 1 Down*30 +110 Up*10 +50 Down*30 +150 9 Down*13 +300"},
+    {"bipe", "landing", LAND, 0, "1 9 +60 Down*3 +200 Up*3 3 +200 Up*3 +900"},
+    {"bipe", "dive", CRASH, 0, "1 9 +60 Down*4 +300 Up*25 +400"},
+
+    {"cadet", "take_off", TAKE_OFF, 150, "1 9 +60 Down*4 +300"},
+    {"cadet", "cruise", HOLD, 5, "1 9 +60 Down*4 +500 Up*4 5 +700"},
+    {"cadet", "stall", STALL, 0, "1 9 +60 Down*4 +400 1 Down*30 +110 Up*10 +50 Down*30 +150 9 Down*13 +300"},
+    {"cadet", "landing", LAND, 0, "1 9 +60 Down*4 +300 Up*4 3 +200 Up*3 +1200"},
+    {"cadet", "dive", CRASH, 0, "1 9 +60 Down*4 +500 Up*30 +600"},
+
+    {"stunt", "take_off", TAKE_OFF, 150, "1 9 +40 Down*3 +300"},
+    {"stunt", "cruise", HOLD, 5, "1 9 +40 Down*3 +300 Up*3 5 +700"},
+    {"stunt", "stall", STALL, 0, "1 9 +40 Down*3 +300 1 Down*20 +110 Up*7 +50 Down*20 +150 9 Down*9 +300"},
+    {"stunt", "landing", LAND, 0, "1 9 +40 Down*3 +200 Up*3 2 +200 Up*2 +1200"},
+    {"stunt", "dive", CRASH, 0, "1 9 +40 Down*3 +300 Up*20 +400"},
+
+    {"glider", "take_off", TAKE_OFF, 150, "1 9 +260 Down*4 +600"},
+    {"glider", "cruise", SINK_HOLD, 10, "1 9 +260 Down*4 +900 Up*4 5 +700"},
+    {"glider", "climb", CLIMB, 2.0, "1 9 +260 Down*4 +900"},
+    {"glider", "glide", GLIDE, 15, "1 9 +260 Down*4 +1500 Up*4 1 Up*2 +700"},
+    {"glider", "stall", STALL, 0, "1 9 +260 Down*4 +2400 1 Down*30 +200 Up*10 +100 Down*45 +200 9 Down*4 +300"},
+    {"glider", "landing", LAND, 0, "1 9 +260 Down*4 +600 Up*4 1 Up*2 +2000"},
+    {"glider", "dive", CRASH, 0, "1 9 +260 Down*4 +1200 Up*40 +600"},
+
+    {"jet", "take_off", TAKE_OFF, 300, "1 9 +300 Down*4 +300"},
+    {"jet", "cruise", HOLD, 5, "1 9 +300 Down*4 +300 Up*4 5 +700"},
+    {"jet", "stall", STALL, 0, "1 9 +300 Down*4 +500 1 Down*30 +160 Up*10 +100 Down*35 +100 9 +300"},
+    {"jet", "landing", LAND, 0, "1 9 +300 Down*4 +300 Up*4 1 +600 Up*1 +2000"},
+    {"jet", "dive", CRASH, 0, "1 9 +300 Down*4 +300 Up*25 +400"},
+};
+
+struct Telemetry {
+    std::map<std::string, size_t> column;
+    std::vector<std::vector<double>> rows;
+    double at(size_t row, const char* name) const { return rows.at(row).at(column.at(name)); }
+    size_t size() const { return rows.size(); }
+};
+
+// A value of the aircraft's .par file: value line `line` (from 1), per second.
+double par_value(const std::string& par, int line) {
+    std::ifstream in(par);
+    std::string text;
+    for (int n = 0; n < line && std::getline(in, text);) {
+        if (text.find_first_not_of(" \t\r") != std::string::npos) n++;
+    }
+    return strtod(text.c_str(), nullptr);
+}
+
+Telemetry fly(const std::string& dir, const Case& c) {
+    std::string data = dir + "/data";
+    fs::create_directory(data);
+    for (const char* suffix : {".par", ".dat"})
+        fs::copy_file(fleet_dir + "/" + c.aircraft + suffix, data + "/" + c.aircraft + suffix);
+    fs::copy_file(fleet_dir + "/radio.cfg", data + "/radio.cfg");
+    std::string log = dir + "/f.csv";
+    std::string command = "timeout 120 " + std::string(KEX_BINARY) + " --headless --data '" + data +
+                          "' --keys '" + c.keys + "' --log '" + log + "' >/dev/null 2>&1";
+    int status = system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+
+    Telemetry t;
+    std::ifstream in(log);
+    std::string line, cell;
+    if (!std::getline(in, line)) return t;
+    std::stringstream header(line);
+    for (size_t k = 0; std::getline(header, cell, ','); k++) t.column[cell] = k;
+    while (std::getline(in, line)) {
+        std::stringstream cells(line);
+        std::vector<double> row;
+        while (std::getline(cells, cell, ',')) row.push_back(strtod(cell.c_str(), nullptr));
+        t.rows.push_back(row);
+    }
+    return t;
+}
+
+size_t first(const Telemetry& t, const char* name, double value, size_t from = 0) {
+    for (size_t r = from; r < t.size(); r++)
+        if (t.at(r, name) == value) return r;
+    return t.size();
+}
+
+// The first row from which the throttle is the one of digit `key`.
+size_t throttle_row(const Telemetry& t, double power, int key, size_t from = 0) {
+    double thrust = (key - 1) * power;
+    for (size_t r = from; r < t.size(); r++)
+        if (std::fabs(t.at(r, "thrust") - thrust) < 1e-12 && (r == 0 || t.at(r - 1, "thrust") != t.at(r, "thrust")))
+            return r;
+    return t.size();
+}
+
+class Envelope : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kex_envelope_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string dir;
+};
+
+TEST_P(Envelope, FliesLikeItsKind) {
+    const Case& c = GetParam();
+    std::string par = fleet_dir + "/" + c.aircraft + ".par";
+    const double power = par_value(par, 1) / 60.0;
+    const double stall = par_value(par, 9) / 60.0;
+    ASSERT_GT(stall, 0.0);
+    Telemetry t = fly(dir, c);
+    ASSERT_GT(t.size(), 100u);
+    const size_t n = t.size();
+    const size_t crash = first(t, "contact", 2);
+    const size_t landing = first(t, "contact", 1);
+    auto z = [&](size_t r) { return t.at(r, "position_z"); };
+    auto speed = [&](size_t r) { return t.at(r, "speed"); };
+
+    // Every manoeuvre but the dive stays clear of a crash.
+    if (c.check != CRASH) {
+        ASSERT_EQ(crash, n) << "crashed at row " << crash;
+    }
+
+    switch (c.check) {
+    case TAKE_OFF: {
+        // Clear of the ground by a unit, then on up without touching it again.
+        size_t up = 0;
+        while (up < n && z(up) <= -9.0) up++;
+        ASSERT_LT(up, n) << "never left the ground";
+        double travel = std::hypot(t.at(up, "position_x"), t.at(up, "position_y") - 15.0);
+        EXPECT_LE(travel, c.limit);
+        double top = z(up);
+        for (size_t r = up; r < n; r++) top = std::max(top, z(r));
+        EXPECT_GT(top, -5.0) << "did not climb away";
+        EXPECT_EQ(first(t, "contact", 1, up), n);
+        std::printf("[ %s ] airborne after %.1f units of travel at speed %.3f (stall %.3f)\n", c.aircraft, travel,
+                    speed(up), stall);
+        break;
+    }
+    case HOLD:
+    case SINK_HOLD: {
+        size_t from = throttle_row(t, power, 5);
+        ASSERT_LT(from + 600, n);
+        EXPECT_GT(z(from), 0.0) << "too low to show a cruise";
+        double low = z(from), high = z(from);
+        for (size_t r = from; r <= from + 600; r++) {
+            low = std::min(low, z(r));
+            high = std::max(high, z(r));
+            EXPECT_GT(speed(r), stall) << r;
+        }
+        EXPECT_LE(high - z(from), 5.0);
+        EXPECT_LE(z(from) - low, c.limit);
+        break;
+    }
+    case STALL: {
+        size_t cut = throttle_row(t, power, 1);
+        ASSERT_LT(cut, n);
+        size_t below = cut;
+        while (below < n && speed(below) >= stall) below++;
+        ASSERT_LT(below, n) << "never below the stall";
+        size_t again = below;
+        while (again < n && speed(again) < stall) again++;
+        ASSERT_LT(again, n) << "never recovered";
+        // Sinking: the height falls while it is stalled and afterwards
+        // until the dive has gathered speed.
+        double low = z(below);
+        for (size_t r = below; r < again; r++) low = std::min(low, z(r));
+        EXPECT_LT(low, z(below) - 0.5) << "did not sink";
+        // Recovered: flying speed again, and climbing under power at the end.
+        EXPECT_GT(speed(n - 1), stall);
+        EXPECT_GT(z(n - 1), z(n - 61));
+        EXPECT_EQ(landing, n);
+        std::printf("[ %s ] stalled below %.3f at height %.1f, flying again at %.1f\n", c.aircraft, stall,
+                    z(below), z(again));
+        break;
+    }
+    case LAND: {
+        ASSERT_LT(landing, n) << "never landed";
+        // The landing rule: slow enough and nearly level at the touch.
+        EXPECT_LE(speed(landing - 1), stall + 0.4 + 1e-9);
+        EXPECT_GE(t.at(landing - 1, "xform_22"), 0.85);
+        EXPECT_EQ(z(landing), -10.0);
+        std::printf("[ %s ] landed at speed %.3f (stall %.3f)\n", c.aircraft, speed(landing - 1), stall);
+        break;
+    }
+    case CRASH:
+        ASSERT_LT(crash, n) << "dived in without a crash";
+        EXPECT_EQ(landing, n);
+        EXPECT_LT(t.at(crash - 1, "xform_21"), -0.2);
+        break;
+    case CLIMB: {
+        size_t up = 0;
+        while (up < n && z(up) <= -9.0) up++;
+        ASSERT_LT(up + 600, n);
+        double rate = (z(up + 600) - z(up)) / 10.0;
+        EXPECT_GT(rate, 0.2) << "does not climb";
+        EXPECT_LE(rate, c.limit) << "climbs too fast for its kind";
+        std::printf("[ %s ] climbs %.2f units a second at full throttle\n", c.aircraft, rate);
+        break;
+    }
+    case GLIDE: {
+        size_t from = throttle_row(t, power, 1);
+        ASSERT_LT(from + 600, n);
+        EXPECT_GT(z(from), 10.0) << "too low to show a glide";
+        for (size_t r = from; r <= from + 600; r++) {
+            EXPECT_GT(speed(r), stall) << r;
+            EXPECT_LE(z(r), z(from) + 1.0) << r;
+        }
+        double lost = z(from) - z(from + 600);
+        EXPECT_GT(lost, 0.0) << "a glide without power goes down";
+        EXPECT_LE(lost, c.limit);
+        std::printf("[ %s ] glides: %.1f units lost in 10 s at speed %.3f\n", c.aircraft, lost, speed(from + 600));
+        break;
+    }
+    }
+}
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    return std::string(info.param.aircraft) + "_" + info.param.manoeuvre;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fleet, Envelope, ::testing::ValuesIn(cases), case_name);
+
+}  // namespace

@@ -1,0 +1,421 @@
+#!/usr/bin/env python3
+"""The web page in a real browser: chromium's headless shell, driven through
+the DevTools protocol over --remote-debugging-pipe, loads build/web from a
+local HTTP server.
+
+- Test mode: at each stop the canvas equals, pixel for pixel, the headless
+  host's screenshot of the same script cut there (the intro screen, then three
+  moments of a flight), and the page's telemetry equals the headless host's
+  within a relative 1e-9.
+- A gamepad (navigator.getGamepads replaced through the protocol) steers: the
+  flight equals the headless flight whose script moves the stick the same way,
+  and differs from the one that does not.
+- Normal mode: the page flies paced by its own clock and draws pictures at its
+  animation frames; with --fps SECONDS it reports the pictures per second.
+
+Usage: browser_test.py KEX_BINARY SOURCE_DIR [--fps SECONDS]
+Prints 'N passed, N failed' at the end; exit status 1 when a check failed.
+       browser_test.py --picture FILE SOURCE_DIR
+writes a picture of the whole page in flight (for the README).
+"""
+import base64
+import functools
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import zlib
+
+CHROMIUM = ["chromium-headless-shell", "chromium"]
+
+
+def find_browser():
+    for name in CHROMIUM:
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+# --- PNG (8-bit RGB, as the headless host writes it) -----------------------
+
+def read_png_rgb(path):
+    data = open(path, "rb").read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, idat, w = 8, b"", 0
+    while pos < len(data):
+        n = int.from_bytes(data[pos:pos + 4], "big")
+        kind = data[pos + 4:pos + 8]
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            w, h = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
+            assert body[8] == 8 and body[9] == 2 and body[12] == 0, "8-bit RGB, not interlaced"
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat)
+    stride = 3 * w
+    out = bytearray(stride * h)
+    prev = bytearray(stride)
+    for y in range(h):
+        f = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        if f == 1:
+            for i in range(3, stride):
+                line[i] = (line[i] + line[i - 3]) & 255
+        elif f == 2:
+            for i in range(stride):
+                line[i] = (line[i] + prev[i]) & 255
+        elif f == 3:
+            for i in range(stride):
+                left = line[i - 3] if i >= 3 else 0
+                line[i] = (line[i] + ((left + prev[i]) >> 1)) & 255
+        elif f == 4:
+            for i in range(stride):
+                a = line[i - 3] if i >= 3 else 0
+                b = prev[i]
+                c = prev[i - 3] if i >= 3 else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        out[y * stride:(y + 1) * stride] = line
+        prev = line
+    return w, h, bytes(out)
+
+
+# --- The DevTools protocol over a pipe --------------------------------------
+
+class Browser:
+    def __init__(self, binary, profile):
+        to_browser_r, self.to_browser = os.pipe()
+        self.from_browser, from_browser_w = os.pipe()
+
+        def fds():   # the browser reads commands on fd 3 and answers on fd 4
+            os.dup2(to_browser_r, 3)   # inheritable, unlike the pipes themselves
+            os.dup2(from_browser_w, 4)
+
+        args = [binary, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--user-data-dir=" + profile, "--remote-debugging-pipe", "--window-size=1400,1100",
+                "about:blank"]
+        if os.geteuid() == 0:
+            args.insert(1, "--no-sandbox")   # chromium refuses root otherwise
+        self.process = subprocess.Popen(args, preexec_fn=fds, close_fds=False,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self.buffer = b""
+        self.next_id = 0
+        self.session = None
+
+    def _read_message(self, deadline):
+        while b"\0" not in self.buffer:
+            if time.time() > deadline:
+                raise TimeoutError("the browser did not answer")
+            chunk = os.read(self.from_browser, 1 << 20)
+            if not chunk:
+                raise RuntimeError("the browser closed the pipe")
+            self.buffer += chunk
+        message, self.buffer = self.buffer.split(b"\0", 1)
+        return json.loads(message)
+
+    def call(self, method, params=None, session=True, timeout=60):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if session and self.session:
+            message["sessionId"] = self.session
+        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        deadline = time.time() + timeout
+        while True:
+            reply = self._read_message(deadline)
+            if reply.get("id") == self.next_id:
+                if "error" in reply:
+                    raise RuntimeError(f"{method}: {reply['error']}")
+                return reply.get("result", {})
+
+    def open_page(self, url, before_load=None):
+        if self.session:
+            self.call("Target.closeTarget", {"targetId": self.target}, session=False)
+            self.session = None
+        self.target = self.call("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
+        self.session = self.call("Target.attachToTarget", {"targetId": self.target, "flatten": True},
+                                 session=False)["sessionId"]
+        self.call("Page.enable")
+        if before_load:
+            self.call("Page.addScriptToEvaluateOnNewDocument", {"source": before_load})
+        self.call("Page.navigate", {"url": url})
+
+    def eval(self, expression):
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+        if "exceptionDetails" in result:
+            return None
+        return result["result"].get("value")
+
+    def wait_for(self, expression, timeout, what):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            value = self.eval(expression)
+            if value:
+                return value
+            time.sleep(0.02)
+        raise TimeoutError(f"waited {timeout} s for {what} ({expression})")
+
+    def close(self):
+        try:
+            self.call("Browser.close", session=False, timeout=5)
+        except Exception:
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+
+
+class Files(http.server.SimpleHTTPRequestHandler):
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                          **{".wasm": "application/wasm", ".js": "text/javascript"})
+
+    def log_message(self, *args):
+        pass
+
+
+def serve(directory):
+    handler = functools.partial(Files, directory=directory)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+# --- Scripts and their headless references ----------------------------------
+
+def cut(tokens, stop):
+    """The script's tokens up to the retrace `stop`: everything before the
+    first +N that goes past it."""
+    retrace, kept = 0, []
+    for t in tokens:
+        if t.startswith("+") and len(t) > 1:
+            if retrace + int(t[1:]) > stop:
+                break
+            retrace += int(t[1:])
+        kept.append(t)
+    return " ".join(kept)
+
+
+def headless(kex, data, script, work, name, log=False):
+    shot = os.path.join(work, name + ".png")
+    args = [kex, "--headless", "--data", data, "--keys", script, "--screenshot", shot]
+    if log:
+        args += ["--log", os.path.join(work, name + ".csv")]
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL, timeout=120)
+    return shot
+
+
+def compare_csv(native_text, web_text, last_retrace=None):
+    """(rows, rows that differ, largest relative difference, why not equal
+    within 1e-9 or None); rows written after `last_retrace` are left out."""
+    a, b = native_text.strip().split("\n"), web_text.strip().split("\n")
+    if last_retrace is not None:
+        at = a[0].split(",").index("retrace")
+        a = a[:1] + [r for r in a[1:] if int(r.split(",")[at]) <= last_retrace]
+        b = b[:1] + [r for r in b[1:] if int(r.split(",")[at]) <= last_retrace]
+    if a[0] != b[0]:
+        return 0, 0, 0.0, "the headers differ"
+    if len(a) != len(b):
+        return len(a) - 1, 0, 0.0, f"{len(a) - 1} native rows, {len(b) - 1} web rows"
+    columns = a[0].split(",")
+    differing, largest = 0, 0.0
+    for row, (x, y) in enumerate(zip(a[1:], b[1:]), 1):
+        if x == y:
+            continue
+        differing += 1
+        for name, u, v in zip(columns, x.split(","), y.split(",")):
+            if u == v:
+                continue
+            fu, fv = float(u), float(v)
+            rel = abs(fu - fv) / max(abs(fu), abs(fv))
+            largest = max(largest, rel)
+            if rel > 1e-9:
+                return len(a) - 1, differing, largest, f"row {row} {name}: native {u}, web {v}"
+    return len(a) - 1, differing, largest, None
+
+
+class Checks:
+    def __init__(self):
+        self.passed = self.failed = 0
+
+    def check(self, ok, what):
+        if ok:
+            self.passed += 1
+            print(f"ok: {what}")
+        else:
+            self.failed += 1
+            print(f"FAIL: {what}")
+
+
+def canvas_equals(browser, png_path):
+    w, h, rgb = read_png_rgb(png_path)
+    got = browser.eval("kex.pixels()")
+    pixels = base64.b64decode(got["rgb"])
+    if (got["w"], got["h"]) != (w, h):
+        return False, f"canvas {got['w']}x{got['h']}, screenshot {w}x{h}"
+    wrong = sum(1 for i in range(0, len(rgb), 3) if pixels[i:i + 3] != rgb[i:i + 3]) if pixels != rgb else 0
+    return wrong == 0, f"{wrong} of {w * h} pixels differ" if wrong else f"{w}x{h} equal"
+
+
+def run_stops(browser, base, tokens, stops, refs, checks, label, log_name, hook, on_stop=None, record=None):
+    params = {"test": 1, "keys": " ".join(tokens), "stops": ",".join(map(str, stops)), "log": log_name}
+    if record:
+        params["record"] = record
+    query = urllib.parse.urlencode(params)
+    browser.open_page(base + "?" + query, before_load=hook)
+    for k, stop in enumerate(stops):
+        browser.wait_for(f"kex.stop === {k}", 60, f"stop {k} (retrace {stop})")
+        ok, detail = canvas_equals(browser, refs[k])
+        checks.check(ok, f"{label}: at retrace {stop} the canvas equals the headless screenshot ({detail})")
+        if on_stop:
+            on_stop(k)
+        browser.eval("kex.resume()")
+    status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the program's end")
+    checks.check(status == "0", f"{label}: the program ended with status {status}")
+    return browser.eval(f"kex.file({json.dumps(log_name)})") or ""
+
+
+# A gamepad the test holds: the page's navigator.getGamepads gives it.
+PAD_HOOK = """
+window.testPad = {id: "test pad", index: 0, connected: true, mapping: "", timestamp: 0,
+                  axes: [0, 0, 0, 0], buttons: []};
+navigator.getGamepads = function () { return [window.testPad, null, null, null]; };
+"""
+# No gamepad at all, whatever the machine has.
+NO_PAD_HOOK = "navigator.getGamepads = function () { return [null, null, null, null]; };"
+
+
+def page_picture(path, source):
+    """The page at 1100 x 620, in test mode stopped in a climbing turn."""
+    with tempfile.TemporaryDirectory(prefix="kex-web-") as work:
+        server = serve(os.path.join(source, "build", "web"))
+        browser = Browser(find_browser(), os.path.join(work, "profile"))
+        try:
+            base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+            query = urllib.parse.urlencode({"test": 1, "keys": "1 9 +250 Down*6 +40 c +60 Right*4 +20",
+                                            "stops": 370})
+            browser.open_page(base + "?" + query, before_load=NO_PAD_HOOK)
+            browser.call("Emulation.setDeviceMetricsOverride",
+                         {"width": 1100, "height": 620, "deviceScaleFactor": 1, "mobile": False})
+            browser.wait_for("kex.stop === 0", 60, "the stop")
+            time.sleep(0.3)   # the page lays out the scaled canvas
+            shot = browser.call("Page.captureScreenshot", {"format": "png"})
+            with open(path, "wb") as f:
+                f.write(base64.b64decode(shot["data"]))
+        finally:
+            browser.close()
+            server.shutdown()
+    return 0
+
+
+def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--picture":
+        return page_picture(sys.argv[2], os.path.abspath(sys.argv[3]))
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    kex, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    fps_seconds = float(sys.argv[sys.argv.index("--fps") + 1]) if "--fps" in sys.argv else 0
+    data, web = os.path.join(source, "data"), os.path.join(source, "build", "web")
+    browser_binary = find_browser()
+    checks = Checks()
+    with tempfile.TemporaryDirectory(prefix="kex-web-") as work:
+        server = serve(web)
+        base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+        browser = Browser(browser_binary, os.path.join(work, "profile"))
+        try:
+            # The intro screen, then the flight: full throttle, pull up, the
+            # chase view, a bank.
+            tokens = "+150 1 9 +150 Down*3 +100 c +60 Right Right +60".split()
+            stops = [0, 300, 400, 520]
+            refs = [headless(kex, data, cut(tokens, s), work, f"stop{k}") for k, s in enumerate(stops)]
+            headless(kex, data, " ".join(tokens), work, "full", log=True)
+            web_csv = run_stops(browser, base, tokens, stops, refs, checks, "test mode", "flight.csv", NO_PAD_HOOK)
+            native_csv = open(os.path.join(work, "full.csv")).read()
+            rows, differing, largest, why = compare_csv(native_csv, web_csv)
+            checks.check(why is None and rows > 300,
+                         f"telemetry: {rows} rows, {differing} differ in their last bits, largest relative "
+                         f"difference {largest:.3g}" + (f": {why}" if why else ""))
+
+            # The gamepad: centred at the start (the flight calibrates it),
+            # then pushed right at retrace 320; the same as the script's stick.
+            pad = "+150 1 9 +170 +100".split()
+            moved = "+150 1 9 +170 joy:ax=0.6 +100".split()
+            pad_stops = [320, 420]
+            still = headless(kex, data, " ".join(pad) + " joy:ax=0", work, "pad_still")
+            pad_refs = [headless(kex, data, cut(moved, s), work, f"pad{k}") for k, s in enumerate(pad_stops)]
+            headless(kex, data, " ".join(moved), work, "pad_full", log=True)
+            checks.check(read_png_rgb(still)[2] != read_png_rgb(pad_refs[1])[2],
+                         "gamepad: the headless stick's move changes the flight")
+
+            def push(k):
+                if k == 0:
+                    browser.eval("window.testPad.axes = [0.6, 0, 0, 0]")
+
+            pad_csv = run_stops(browser, base, pad, pad_stops, pad_refs, checks, "gamepad", "pad.csv", PAD_HOOK, push,
+                                record="pad.keys")
+            recording = browser.eval("kex.file('pad.keys')") or ""
+            with open(os.path.join(work, "pad.keys"), "w") as f:
+                f.write(recording)
+            subprocess.run([kex, "--headless", "--data", data, "--keys-file", os.path.join(work, "pad.keys"),
+                            "--log", os.path.join(work, "replay.csv")], check=True, stdout=subprocess.DEVNULL,
+                           timeout=120)
+            rows, differing, largest, why = compare_csv(open(os.path.join(work, "replay.csv")).read(), pad_csv,
+                                                        pad_stops[-1])
+            checks.check("joy:ax=0.6" in recording and why is None and rows > 100,
+                         f"gamepad: the page's recording (download) replays headless as the page flew, {rows} rows"
+                         + (f": {why}" if why else ""))
+            # Up to the end of the script: then the run winds down, and a
+            # host's gamepad is no longer read while a scripted stick is.
+            rows, differing, largest, why = compare_csv(open(os.path.join(work, "pad_full.csv")).read(), pad_csv,
+                                                        pad_stops[-1])
+            checks.check(why is None and rows > 100,
+                         f"gamepad telemetry: {rows} rows as the scripted stick's, {differing} differ in their "
+                         f"last bits, largest relative difference {largest:.3g}" + (f": {why}" if why else ""))
+
+            # What a browser cannot do is refused on the page, before anything runs.
+            browser.open_page(base + "?radio=/dev/parport0&keys=1", before_load=NO_PAD_HOOK)
+            status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the refusal")
+            shown = browser.eval("document.getElementById('messages').textContent") or ""
+            checks.check(status == "2" and "no parallel port" in shown,
+                         f"radio=/dev/parport0 is refused with status {status}: {shown.strip()}")
+
+            # Normal mode: paced by the page's clock, pictures at animation
+            # frames; a turn in the chase view changes every picture.
+            keys = "1 9 +150 c +30 Right*2 +20 Down"
+            browser.open_page(base + "?" + urllib.parse.urlencode({"keys": keys}), before_load=NO_PAD_HOOK)
+            browser.wait_for("kex.retrace > 220", 60, "the flight in normal mode")
+            start = browser.eval("kex.pictures.length")
+            time.sleep(1.0)
+            checks.check(browser.eval("kex.pictures.length") > start, "normal mode: the page draws new pictures")
+            if fps_seconds:
+                browser.eval("kex.pictures.length = 0")
+                time.sleep(fps_seconds + 0.2)
+                rate = browser.eval(f"kex.rate({fps_seconds})")
+                retraces = browser.eval("kex.retrace")
+                print(f"normal mode: {rate:.1f} pictures per second over {fps_seconds:g} s "
+                      f"of animation frames (emulated retrace {retraces:.0f})")
+        except Exception as e:   # a timeout or a broken page: one failure, reported
+            checks.check(False, f"{type(e).__name__}: {e}")
+        finally:
+            browser.close()
+            server.shutdown()
+    print(f"web: {checks.passed} passed, {checks.failed} failed")
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
