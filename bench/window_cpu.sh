@@ -31,7 +31,7 @@ keys="1 9 +200 c +40 Down*2 +100"
 for _ in $(seq 60); do keys="$keys Right*2 +90 Left*2 +90 Down +60 Up +60"; done
 
 probe() {   # writes the monotonic ns of every wake-up more than 1 ms late
-    python3 - "$1" <<'PY'
+    exec python3 - "$1" <<'PY'
 import sys, time
 out = open(sys.argv[1], "w")
 while True:
