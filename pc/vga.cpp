@@ -199,8 +199,11 @@ static int bulk_state(void) {
 
 // How many accesses of `cost` each fit before the next deadline: the slow
 // path runs after the access that reaches it, so that one goes alone.
-static uint64_t accesses_before_due(uint64_t cost) {
-    return pc_due_ns > pc_ns ? (pc_due_ns - pc_ns - 1) / cost : 0;
+// At most `wanted` of them (without a division when all fit).
+static uint64_t accesses_before_due(uint64_t cost, uint64_t wanted) {
+    if (pc_due_ns <= pc_ns) return 0;
+    uint64_t left = pc_due_ns - pc_ns - 1;
+    return left >= wanted * cost ? wanted : left / cost;
 }
 
 // Shortens a run of n bytes from offset so that it lies wholly inside or
@@ -219,7 +222,7 @@ void vmem_fill(unsigned offset, unsigned count, unsigned char value) {
         if (value == 0xFF && bulk_state()) {
             n = count;
             if (n > VGA_PLANE_SIZE - offset) n = VGA_PLANE_SIZE - offset;
-            uint64_t room = accesses_before_due(COST_VMEM_NS);
+            uint64_t room = accesses_before_due(COST_VMEM_NS, n);
             if (n > room) n = room;
             n = within_one_side(offset, (unsigned)n);
         }
@@ -249,6 +252,60 @@ void vmem_fill(unsigned offset, unsigned count, unsigned char value) {
     }
 }
 
+// The edge bytes of a span: one byte's read and write, or a band byte's
+// read and clear with its screen byte's write, at once when no deadline
+// falls among the accesses.
+void vmem_read_write(unsigned offset, unsigned char value) {
+    offset &= VGA_PLANE_SIZE - 1;
+    if (!bulk_state() || accesses_before_due(COST_VMEM_NS, 2) < 2) {
+        vmem_read(offset);
+        vmem_write(offset, value);
+        return;
+    }
+    const uint8_t map_mask = vga.seq[SEQ_MAP_MASK], set_reset = vga.gc[GC_SET_RESET];
+    uint8_t changed = 0;
+    for (int p = 0; p < 4; p++) {
+        const uint8_t latch = vga.plane[p][offset];
+        vga.latch[p] = latch;
+        if (!((map_mask >> p) & 1)) continue;
+        const uint8_t sr = ((set_reset >> p) & 1) ? 0xFF : 0x00;
+        const uint8_t out = masked(sr, latch, value);
+        changed |= latch ^ out;
+        vga.plane[p][offset] = out;
+    }
+    if (changed && counts_for_dirty(offset)) vga_dirty = 1;
+    vga_bytes_written++;
+    pc_ns += 2 * COST_VMEM_NS;
+}
+
+void vmem_copy_edge(unsigned source, unsigned dest, unsigned char value) {
+    source &= VGA_PLANE_SIZE - 1;
+    dest &= VGA_PLANE_SIZE - 1;
+    if (!bulk_state() || accesses_before_due(COST_VMEM_NS, 3) < 3) {
+        vmem_read(source);
+        vmem_write(source, 0xFF);
+        vmem_write(dest, value);
+        return;
+    }
+    const uint8_t map_mask = vga.seq[SEQ_MAP_MASK], set_reset = vga.gc[GC_SET_RESET];
+    uint8_t changed_source = 0, changed_dest = 0;
+    for (int p = 0; p < 4; p++) {
+        uint8_t* plane = vga.plane[p];
+        const uint8_t latch = plane[source];
+        vga.latch[p] = latch;
+        if (!((map_mask >> p) & 1)) continue;
+        const uint8_t sr = ((set_reset >> p) & 1) ? 0xFF : 0x00;
+        changed_source |= latch ^ sr;
+        plane[source] = sr;
+        const uint8_t out = masked(sr, latch, value);
+        changed_dest |= plane[dest] ^ out;
+        plane[dest] = out;
+    }
+    if ((changed_source && counts_for_dirty(source)) || (changed_dest && counts_for_dirty(dest))) vga_dirty = 1;
+    vga_bytes_written += 2;
+    pc_ns += 3 * COST_VMEM_NS;
+}
+
 void vmem_copy_clear(unsigned source, unsigned dest, unsigned count) {
     source &= VGA_PLANE_SIZE - 1;
     dest &= VGA_PLANE_SIZE - 1;
@@ -258,7 +315,7 @@ void vmem_copy_clear(unsigned source, unsigned dest, unsigned count) {
             n = count;
             if (n > VGA_PLANE_SIZE - source) n = VGA_PLANE_SIZE - source;
             if (n > VGA_PLANE_SIZE - dest) n = VGA_PLANE_SIZE - dest;
-            uint64_t room = accesses_before_due(COST_VMEM_NS) / 3;
+            uint64_t room = accesses_before_due(COST_VMEM_NS, 3 * n) / 3;
             if (n > room) n = room;
             n = within_one_side(source, (unsigned)n);
             n = within_one_side(dest, (unsigned)n);

@@ -53,8 +53,8 @@ if [ "${1:-}" = --against ]; then
     build "$dir" bench_back bench_vga
     export KEX_BENCH_DATA=$src/tests/baseline/data
     : >"$old/results"
-    # Three rounds, old and new in turn, so that both see the same machine.
-    for round in 1 2 3; do
+    # Five rounds, old and new in turn, so that both see the same machine.
+    for round in 1 2 3 4 5; do
         for side in old new; do
             b=$dir/bench
             [ $side = old ] && b=$old/build/bench
@@ -69,7 +69,7 @@ rows = [l.split() for l in open(sys.argv[1])]
 def median(side, name, key):
     v = [float(r[4]) for r in rows if r[0] == side and r[2] == name and r[3] == key]
     return statistics.median(v) if v else float("nan")
-print("| Measure (median of 3, side by side) | %s | this tree | ratio |" % sys.argv[2])
+print("| Measure (median of 5, side by side) | %s | this tree | ratio |" % sys.argv[2])
 print("|---|---|---|---|")
 for label, name, key, unit in [
     ("full 480-row repaint", "BM_FullRepaint", "real_time", "us"),
