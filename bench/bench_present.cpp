@@ -3,15 +3,19 @@
 // against the last picture, and the picture expanded into the window's
 // pixels. "whole": every row expanded (a full repaint, or a new layout);
 // "flight": a flight's frame, where the aircraft's rows and a third of the
-// scenery changed.
+// scenery changed, found by comparing with the last picture; "kept": the
+// same frame with the picture kept and only the rows the adapter's writes
+// touched rendered and expanded (vga_render_changed), nothing compared.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "host/present.h"
+#include "pc/pc.h"
 #include "pc/vga.h"
 
 namespace {
@@ -41,6 +45,16 @@ void flight_picture(int frame) {
     vga_dirty = 1;
 }
 
+// The same rows as flight_picture changes, written through the adapter
+// (write mode 0 after the mode set: the byte into every plane).
+void touch_rows(int frame) {
+    for (int y = 0; y < SCREEN_H; y++) {
+        bool aircraft = y > 150 + frame % 8 && y < 200 + frame % 8;
+        if (y % 3 != 0 && !aircraft) continue;
+        for (unsigned b = 0; b < 80; b++) vmem_write(80 * y + b, (uint8_t)(frame * 31 + b));
+    }
+}
+
 void BM_Present(benchmark::State& state) {
     const SIZE& s = sizes[state.range(0)];
     int whole = (int)state.range(1);
@@ -52,11 +66,22 @@ void BM_Present(benchmark::State& state) {
     vga_render(shown, &w, &h);
     flight_picture(1);
     int rows = 0;
+    if (whole == 2) {
+        vga_reset(0x12);
+        vga_render_changed(area, &w, &h, changed);
+    }
     for (auto _ : state) {
-        vga_render(area, &w, &h);
-        if (whole) memset(changed, 1, sizeof changed), rows = h;
-        else rows = present_changed_rows(area, shown, w, h, changed);
+        if (whole == 2) touch_rows(frame);   // outside the time measured
+        auto t0 = std::chrono::steady_clock::now();
+        if (whole == 2) {
+            rows = vga_render_changed(area, &w, &h, changed);
+        } else {
+            vga_render(area, &w, &h);
+            if (whole) memset(changed, 1, sizeof changed), rows = h;
+            else rows = present_changed_rows(area, shown, w, h, changed);
+        }
         present_expand(l, area, changed, window.data(), s.w * 4);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         benchmark::ClobberMemory();
         frame++;
     }
@@ -64,7 +89,7 @@ void BM_Present(benchmark::State& state) {
     state.counters["rows"] = rows;
     state.SetLabel(s.name);
 }
-BENCHMARK(BM_Present)->ArgsProduct({{0, 1, 2, 3}, {1, 0}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Present)->ArgsProduct({{0, 1, 2, 3}, {1, 0, 2}})->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

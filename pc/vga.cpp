@@ -23,6 +23,26 @@ enum {
     TEXT_H = CON_ROWS * FONT_H,      // 400
 };
 
+// The visible rows written since vga_render_changed last ran (a row may be
+// marked without its pixels having changed), or all of them.
+static uint8_t rows_changed[SCREEN_H];
+static int all_rows_changed = 1;
+
+static int counts_for_dirty(unsigned offset) { return offset < VISIBLE_BYTES && vga.mode == 0x12; }
+
+// A picture change at offset: the dirty flag and the row.
+static inline void changed_at(unsigned offset) {
+    vga_dirty = 1;
+    rows_changed[offset / 80] = 1;
+}
+
+// Marks the rows of a run of n bytes that lies wholly inside or outside the
+// visible rows.
+static void mark_rows(unsigned offset, uint64_t n) {
+    if (n == 0 || !counts_for_dirty(offset)) return;
+    memset(rows_changed + offset / 80, 1, (offset + n - 1) / 80 - offset / 80 + 1);
+}
+
 // A mode set reprograms the adapter and clears 256 KiB of video memory.
 static const uint64_t MODE_SET_NS = 1000000;
 
@@ -49,6 +69,7 @@ void vga_mode_set(int mode, int keep_memory) {
     if (mode == 3 && !keep_memory) console_clear();
     if (mode == 3 && keep_memory) con_row = con_col = 0;   // the text stays, the cursor goes home
     vga_dirty = 1;
+    all_rows_changed = 1;
 }
 
 // The bits each register holds, as a real adapter keeps them: one bit per
@@ -145,7 +166,7 @@ void vmem_write(unsigned offset, unsigned char value) {
             changed |= vga.plane[p][offset] ^ out;
             vga.plane[p][offset] = out;
         }
-        if (changed && offset < VISIBLE_BYTES && vga.mode == 0x12) vga_dirty = 1;
+        if (changed && counts_for_dirty(offset)) changed_at(offset);
         vga_bytes_written++;
         pc_spend(COST_VMEM_NS);
         return;
@@ -178,7 +199,7 @@ void vmem_write(unsigned offset, unsigned char value) {
         changed |= vga.plane[p][offset] ^ out;
         vga.plane[p][offset] = out;
     }
-    if (changed && offset < VISIBLE_BYTES && vga.mode == 0x12) vga_dirty = 1;
+    if (changed && counts_for_dirty(offset)) changed_at(offset);
     vga_bytes_written++;
     pc_spend(COST_VMEM_NS);
 }
@@ -213,8 +234,6 @@ static unsigned within_one_side(unsigned offset, unsigned n) {
     return n;
 }
 
-static int counts_for_dirty(unsigned offset) { return offset < VISIBLE_BYTES && vga.mode == 0x12; }
-
 void vmem_fill(unsigned offset, unsigned count, unsigned char value) {
     offset &= VGA_PLANE_SIZE - 1;
     while (count > 0) {
@@ -245,6 +264,7 @@ void vmem_fill(unsigned offset, unsigned count, unsigned char value) {
                     }
             memset(d, sr, n);
         }
+        mark_rows(offset, n);
         vga_bytes_written += n;
         pc_ns += n * COST_VMEM_NS;
         offset = (unsigned)((offset + n) & (VGA_PLANE_SIZE - 1));
@@ -273,7 +293,7 @@ void vmem_read_write(unsigned offset, unsigned char value) {
         changed |= latch ^ out;
         vga.plane[p][offset] = out;
     }
-    if (changed && counts_for_dirty(offset)) vga_dirty = 1;
+    if (changed && counts_for_dirty(offset)) changed_at(offset);
     vga_bytes_written++;
     pc_ns += 2 * COST_VMEM_NS;
 }
@@ -301,7 +321,8 @@ void vmem_copy_edge(unsigned source, unsigned dest, unsigned char value) {
         changed_dest |= plane[dest] ^ out;
         plane[dest] = out;
     }
-    if ((changed_source && counts_for_dirty(source)) || (changed_dest && counts_for_dirty(dest))) vga_dirty = 1;
+    if (changed_source && counts_for_dirty(source)) changed_at(source);
+    if (changed_dest && counts_for_dirty(dest)) changed_at(dest);
     vga_bytes_written += 2;
     pc_ns += 3 * COST_VMEM_NS;
 }
@@ -363,6 +384,8 @@ void vmem_copy_clear(unsigned source, unsigned dest, unsigned count) {
             vga.latch[p] = latch;
         }
         if ((changed_source && counts_for_dirty(source)) || (changed_dest && counts_for_dirty(dest))) vga_dirty = 1;
+        if (changed_source) mark_rows(source, n);
+        if (changed_dest) mark_rows(dest, n);
         vga_bytes_written += 2 * n;
         pc_ns += 3 * n * COST_VMEM_NS;
         source = (unsigned)((source + n) & (VGA_PLANE_SIZE - 1));
@@ -385,6 +408,7 @@ void bios_int10(unsigned ax, unsigned bx) {
         if (vga.palette[reg] != value) {
             vga.palette[reg] = value;
             vga_dirty = 1;
+            all_rows_changed = 1;
         }
     }
     pc_spend(COST_BIOS_NS);
@@ -416,7 +440,8 @@ static constexpr PlaneSpread make_plane_spread() {
 }
 static constexpr PlaneSpread plane_spread = make_plane_spread();
 
-static void render_graphics(uint32_t* out) {
+// The rows marked in rows (null: all) of the graphics picture.
+static void render_graphics(uint32_t* out, const uint8_t* rows) {
     // Two pixels per entry: the colours of the index pair (low nibble left).
     uint32_t rgb[16];
     for (int i = 0; i < 16; i++) rgb[i] = ega_rgb(vga.palette[i]);
@@ -430,6 +455,11 @@ static void render_graphics(uint32_t* out) {
     const uint8_t* p2 = vga.plane[2];
     const uint8_t* p3 = vga.plane[3];
     for (int o = 0; o < VISIBLE_BYTES; o++, out += 8) {
+        if (rows && !rows[o / 80]) {
+            o += 79;
+            out += 79 * 8;
+            continue;
+        }
         uint32_t idx = plane_spread.t[0][p0[o]] | plane_spread.t[1][p1[o]] |
                        plane_spread.t[2][p2[o]] | plane_spread.t[3][p3[o]];
         memcpy(out, pair[idx & 0xFF], 8);
@@ -464,10 +494,28 @@ static void render_text(uint32_t* out) {
 void vga_render(uint32_t* out, int* w, int* h) {
     *w = SCREEN_W;
     if (vga.mode == 0x12) {
-        render_graphics(out);
+        render_graphics(out, nullptr);
         *h = SCREEN_H;
     } else {
         render_text(out);
         *h = TEXT_H;
     }
+}
+
+int vga_render_changed(uint32_t* out, int* w, int* h, uint8_t* changed) {
+    *w = SCREEN_W;
+    if (vga.mode != 0x12) {
+        render_text(out);
+        *h = TEXT_H;
+        memset(changed, 1, TEXT_H);
+        return TEXT_H;
+    }
+    *h = SCREEN_H;
+    if (all_rows_changed) memset(rows_changed, 1, sizeof rows_changed);
+    all_rows_changed = 0;
+    render_graphics(out, rows_changed);
+    int n = 0;
+    for (int row = 0; row < SCREEN_H; row++) n += changed[row] = rows_changed[row];
+    memset(rows_changed, 0, sizeof rows_changed);
+    return n;
 }
