@@ -40,6 +40,11 @@ const uint64_t ANY_GAP_NS = 34 * MS;
 const int INPUT_WAIT_MS = 16;
 const uint64_t MAX_LAG_NS = 250 * MS;
 const uint64_t SLEEP_MIN_NS = 4 * MS;
+// The PC's frame, and how much later than due a page's frame may come
+// before the PC goes on without it.
+const uint64_t FRAME_NS = 16666667;
+const int FRAME_MS = 17;
+const int FRAME_SLACK_MS = 50;
 
 extern PC_HOST host_web;
 
@@ -50,6 +55,7 @@ uint64_t forgiven_ns;
 uint64_t last_show_ns;
 int shown_w, shown_h;     // the canvas's size
 uint64_t last_yield_ns;
+int picture_waiting;      // a picture handed to the page that it has not drawn yet
 
 WEB_QUERY query;
 std::vector<std::string> arg_text;
@@ -67,8 +73,16 @@ EM_JS(void, page_picture, (const uint8_t* data, int w, int h, double retrace, in
     if (Module.kexPicture)
         Module.kexPicture(function() { return HEAPU8.subarray(data, data + w * h * 4); }, w, h, retrace, now);
 });
+EM_JS(void, page_unchanged, (double retrace), {
+    if (Module.kexUnchanged) Module.kexUnchanged(retrace);
+});
 EM_JS(void, page_stop, (int index, double retrace), {
     if (Module.kexStopped) Module.kexStopped(index, retrace);
+});
+// Sleeps until the page has drawn the picture at its next animation frame
+// (or at most ms milliseconds, where a hidden page draws none).
+EM_ASYNC_JS(void, page_next_frame, (int ms), {
+    await new Promise(function(resolve) { Module.kexAfterFrame(resolve, ms); });
 });
 EM_JS(char*, page_query, (void), {
     var q = location.search || "";
@@ -105,12 +119,20 @@ void render_and_show(int now) {
         shown_h = h;
     }
     page_picture(rgba, w, h, (double)pc_retrace_index(pc_ns), now);
+    picture_waiting = !now;
     last_show_ns = web_wall_ns();
 }
 
 // Lets the browser run (events, drawing) for ms milliseconds.
 void yield(int ms) {
     emscripten_sleep(ms);
+    last_yield_ns = web_wall_ns();
+}
+
+// Lets the browser run until the page has drawn the waiting picture.
+void yield_to_frame(int ms) {
+    page_next_frame(ms);
+    picture_waiting = 0;
     last_yield_ns = web_wall_ns();
 }
 
@@ -130,6 +152,18 @@ const NAMED_KEY named_keys[] = {
     {"PageDown", ext(SCAN_PGDN)}, {"Insert", ext(SCAN_INS)}, {"Delete", ext(SCAN_DEL)},
 };
 
+// The page's keys arrive while the program sleeps, which may be in the
+// middle of a wait for input, before emulated time has caught up with the
+// page's clock: they are held here and given to the PC where the window host
+// takes its events, so that a recording replays as the page flew.
+const int QUEUE_CAPACITY = 64;
+int queued[QUEUE_CAPACITY];
+int queued_count;
+
+void queue_key(int code) {
+    if (queued_count < QUEUE_CAPACITY) queued[queued_count++] = code;
+}
+
 // A key of the page: a printable character as itself (the layout has
 // applied shift), the named keys as DOS reports them. Keys with Ctrl, Alt or
 // Meta stay the browser's. Returns 1 when the key was taken.
@@ -139,15 +173,21 @@ EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
     if (key[0] && !key[1]) {
         unsigned char c = (unsigned char)key[0];
         if (c < 0x20 || c >= 0x7F) return 0;
-        key_push(c);
+        queue_key(c);
         return 1;
     }
     for (const NAMED_KEY& k : named_keys)
         if (strcmp(key, k.key) == 0) {
-            key_push(k.code);
+            queue_key(k.code);
             return 1;
         }
     return 0;
+}
+
+// The queued keys reach the PC at the emulated time it then has.
+void take_keys(void) {
+    for (int i = 0; i < queued_count; i++) key_push(queued[i]);
+    queued_count = 0;
 }
 
 // The page asked to end the run: it ends as when a window is closed.
@@ -164,15 +204,26 @@ void web_idle(uint64_t until_ns) {
     if (until_ns == 0) {
         // --no-vsync: no pacing, but the page must still draw and take keys.
         if (web_wall_ns() - last_yield_ns >= 16 * MS) yield(0);
+        take_keys();
         return;
     }
-    // The browser's timers wake no sooner than about 4 ms after a chain of
-    // them: the PC sleeps only when that far ahead of the page's clock (at a
-    // retrace wait), waking early rather than late, so that small leads
-    // during a frame's drawing do not add up to a lag.
+    // The page's animation frames pace the pictures: with a new picture
+    // waiting and the PC not behind the page's clock, it sleeps until the
+    // page has drawn it (and for another frame while still more than a frame
+    // ahead), then computes the next frame at once, between two of the
+    // page's frames, so that none is lost. It may so lead the page's clock
+    // by up to a frame; further ahead (a delay, an unchanged picture) it
+    // sleeps on a timer, which wakes no sooner than about 4 ms after a chain
+    // of them, early rather than late.
     uint64_t now = pace_clock_ns();
-    if (until_ns >= now + SLEEP_MIN_NS) {
-        yield((int)((until_ns - now) / MS));
+    if (picture_waiting && until_ns >= now) {
+        yield_to_frame((int)((until_ns - now) / MS) + FRAME_SLACK_MS);
+        while (!end_requested && pace_clock_ns() + FRAME_NS < until_ns) yield_to_frame(FRAME_MS + FRAME_SLACK_MS);
+        take_keys();
+        act_on_end();
+    } else if (until_ns >= now + FRAME_NS + SLEEP_MIN_NS) {
+        yield((int)((until_ns - now - FRAME_NS) / MS));
+        take_keys();
         act_on_end();
     }
     now = pace_clock_ns();
@@ -198,7 +249,15 @@ void retrace_deliver(uint64_t now_ns) {
     uint64_t index = pc_retrace_index(now_ns);
     if (pc_host != &host_web || index == shown_retrace || now_ns - pc_retrace_start(index) >= RETRACE_NS) return;
     shown_retrace = index;
-    if (vga_dirty && web_wall_ns() - last_show_ns >= RETRACE_GAP_NS) render_and_show(0);
+    if (vga_dirty && web_wall_ns() - last_show_ns >= RETRACE_GAP_NS) {
+        render_and_show(0);
+    } else if (!vga_dirty) {
+        // Nothing was drawn since the last picture: the page shows this
+        // frame by keeping it, and the PC waits for the page's frame as for
+        // a new picture.
+        page_unchanged((double)index);
+        picture_waiting = 1;
+    }
 }
 
 void catch_up(void) {
@@ -215,6 +274,7 @@ void web_wait_input(void) {
         yield(INPUT_WAIT_MS);
         catch_up();
     }
+    take_keys();
     act_on_end();
 }
 
@@ -270,6 +330,10 @@ PC_HOST host_web_test = {"web test", 1, headless_idle, headless_wait_input, web_
 }  // namespace
 
 void host_web_arguments(int* argc, char*** argv) {
+    // Emscripten's C library starts with a umask of 0777, under which the
+    // outputs (made with the umask's permissions) could not be read back
+    // for download.
+    umask(022);
     mkdir(WEB_DOWNLOADS_DIR, 0777);
     char* text = page_query();
     std::string why;
@@ -308,6 +372,9 @@ PC_HOST* host_web_open(int scale, int) {
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_end(void) { end_requested = 1; }
+
+// The current frame: retraces since power-on.
+extern "C" EMSCRIPTEN_KEEPALIVE double kex_web_retrace(void) { return (double)pc_retrace_index(pc_ns); }
 
 // The test lets the program go on from a stop.
 extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_resume(void) { stopped = 0; }

@@ -307,13 +307,18 @@ void check_comment(FILE* f, const char* file, const char* what) {
     do c = getc(f);
     while (blank(c));
     int starts_number = c != EOF && isdigit(c);
-    if (c == '+' || c == '-' || c == '.') {
+    // A decimal comma (0,5) ends the value at the comma: 0 is read.
+    int decimal_comma = 0;
+    if (c == '+' || c == '-' || c == '.' || c == ',') {
         int next = getc(f);
         starts_number = next != EOF && isdigit(next);
+        decimal_comma = c == ',' && starts_number;
         c = next;
     }
     if (c == '\n') ungetc(c, f);
-    if (starts_number)
+    if (decimal_comma)
+        report_at(f, file, "a decimal comma in %s: the value ends at the comma (write a point)", what);
+    else if (starts_number)
         report_at(f, file, "a number after %s is not read: the rest of its line is a comment", what);
 }
 

@@ -31,6 +31,28 @@ shot scenery-standing "1 +130"
 shot scenery-climb "1 9 +300 Down*4 +80"
 shot scenery-chase "1 c 9 +200"
 shot scenery-seam "1 Home*60 +130"
+# The fleet, in the chooser's order (1 bipe, 2 cadet, 3 glider, 4 jet,
+# 5 stunt): each standing at the start, seen by the pilot, and climbing away
+# in the chase view, banked to the right, after the take-off run its kind
+# needs. The slow glider, whose chase camera follows close behind, is shown
+# level after a longer climb, its T-tail above the wing.
+fleet() {  # NUMBER NAME CHASE_KEYS
+    shot "aircraft-$2-standing" "$1 +102"
+    shot "aircraft-$2-chase" "$1 9 $3"
+}
+fleet 1 bipe "+160 Down*4 +60 c +30 Right*25 +10"
+fleet 2 cadet "+160 Down*4 +60 c +30 Right*25 +10"
+fleet 3 glider "+360 Down*4 +400 c +60"
+fleet 4 jet "+400 Down*4 +60 c +30 Right*25 +10"
+fleet 5 stunt "+140 Down*4 +60 c +30 Right*25 +10"
+# The field in four directions: the observer walks 100 units from the
+# standing aircraft so that he looks at it straight ahead (along the runway,
+# panorama column 1120), to his left (480), to his right (1760) and behind
+# him (2400); each walk re-aims between its groups of steps.
+shot field-ahead "1 +110 End*43 +30"
+shot field-left "1 +110 PgDn*8 +1 PgDn*8 +1 End*32 +1 PgDn*8 +1 End*4 +30"
+shot field-right "1 +110 Del*8 +1 Del*8 +1 End*32 +1 Del*8 +1 End*4 +30"
+shot field-behind "1 +110 Home*4 +1 PgDn*3 +1 PgDn*8 +1 PgDn*8 +1 PgDn*8 +1 End*32 +1 PgDn*8 +1 End*3 +30"
 # The web page in flight, when tools/web.sh has built it and a browser is
 # there.
 if [ -e build/web/kex.wasm ] && command -v chromium-headless-shell >/dev/null; then

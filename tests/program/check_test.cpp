@@ -142,6 +142,8 @@ TEST_F(Check, EachFaultIsReportedWithItsFileAndLine) {
          "bipe.par:18: colour 292 is not 0..ff: it keeps its previous value"},
         {"a second value on a line, never read", "bipe.par", with_line(par, 3, "0.6 0.7  lowdrag"),
          "bipe.par:3: a number after lowdrag is not read: the rest of its line is a comment"},
+        {"a decimal comma, read as the part before it", "bipe.par", with_line(par, 1, "0,09  power"),
+         "bipe.par:1: a decimal comma in power: the value ends at the comma (write a point)"},
         {"a swap other than 0 or 1", "bipe.par", with_line(par, 21, "2"),
          "bipe.par:21: swap is 2: 0, or 1 to steer the rudder with the sideways stick"},
         {"a file that ends early", "bipe.par", par.substr(0, par.find("0.5      roll")),

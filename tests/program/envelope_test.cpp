@@ -30,6 +30,7 @@ enum Check {
     CRASH,      // dived in it crashes
     CLIMB,      // at full throttle it climbs, but by at most `limit` units a second
     GLIDE,      // throttle '1', nose a little down: loses at most `limit` in 10 s, keeps flying speed
+    INVERTED,   // rolled on its back and held there by pushes: 5 s inverted, losing at most `limit`
 };
 
 struct Case {
@@ -60,6 +61,10 @@ const Case cases[] = {
     {"stunt", "stall", STALL, 0, "1 9 +40 Down*3 +300 1 Down*20 +110 Up*7 +50 Down*20 +150 9 Down*9 +300"},
     {"stunt", "landing", LAND, 0, "1 9 +40 Down*3 +200 Up*3 2 +200 Up*2 +1200"},
     {"stunt", "dive", CRASH, 0, "1 9 +40 Down*3 +300 Up*20 +400"},
+    // Level, a half roll (105 nudges of 0.03), then a push every third of a second.
+    {"stunt", "inverted", INVERTED, 5,
+     "1 9 +40 Down*3 +300 Up*3 +60 Right*50 +1 Right*55 +1 Up*4 +20 Up*4 +20 Up*4 +20 Up*4 +20 Up*4 +20 "
+     "Up*4 +20 Up*4 +20 Up*4 +20 Up*4 +20 Up*4 +20 Up*4 +20 Up*4 +20 Up*4 +20 Up*4 +20 Up*4 +20 Up*4 +20"},
 
     {"glider", "take_off", TAKE_OFF, 150, "1 9 +260 Down*4 +600"},
     {"glider", "cruise", SINK_HOLD, 10, "1 9 +260 Down*4 +900 Up*4 5 +700"},
@@ -254,6 +259,20 @@ TEST_P(Envelope, FliesLikeItsKind) {
         EXPECT_GT(lost, 0.0) << "a glide without power goes down";
         EXPECT_LE(lost, c.limit);
         std::printf("[ %s ] glides: %.1f units lost in 10 s at speed %.3f\n", c.aircraft, lost, speed(from + 600));
+        break;
+    }
+    case INVERTED: {
+        // xform_22 is the z of the body's up axis: below -0.9 on its back.
+        size_t from = 0;
+        while (from < n && t.at(from, "xform_22") >= -0.9) from++;
+        ASSERT_LT(from + 300, n) << "never on its back for 5 s";
+        EXPECT_GT(z(from), 10.0) << "too low to show inverted flight";
+        for (size_t r = from; r <= from + 300; r++) {
+            EXPECT_LT(t.at(r, "xform_22"), -0.9) << r;
+            EXPECT_GT(speed(r), stall) << r;
+            EXPECT_GE(z(r), z(from) - c.limit) << r;
+        }
+        EXPECT_EQ(landing, n);
         break;
     }
     }

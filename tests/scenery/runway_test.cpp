@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "flight/camera.h"
@@ -248,6 +249,43 @@ TEST_F(Runway, AnOutlineOfFewerThanThreePointsDrawsNothing) {
     EXPECT_EQ(run[100].end, -1);  // the top vertex alone on its row
     EXPECT_EQ(run[200].start, 20);
     EXPECT_EQ(run[200].end, 400);
+}
+
+// What the scenery keeps free for the runway: wherever the observer stands
+// or the chase camera flies, and wherever the camera turns to the aircraft,
+// the runway's marks fall on ground rows RUNWAY_LOWEST_ROW..RUNWAY_HIGHEST_ROW
+// (the clip keeps every point at least 1.414 ahead, and the rows follow
+// from the forward distance alone).
+TEST_F(Runway, FromAnyStandpointItFallsOnTheRowsTheSceneryKeepsFree) {
+    std::mt19937 rng(14);
+    std::uniform_real_distribution<double> across(-500, 500), wide(-800, 800), up(0, 300), high(-10, 400);
+    int shown = 0, lowest = PANORAMA_ROWS, highest = -1;
+    for (int k = 0; k < 4000; k++) {
+        scenery_test::set_view_away();
+        init_back();
+        scenery_test::set_identity_view();
+        // Every fourth standpoint stands on the runway or at its corners.
+        view_position = k % 4 ? at(across(rng), across(rng), k % 2 ? 0 : up(rng))
+                              : at((k / 4 % 3 - 1) * 100.0, 30 + (k / 12 % 3) * 20.0, 0);
+        position = at(wide(rng), wide(rng), high(rng));
+        findpix();
+        findbackline();
+        project_runway(pix);
+        int marked = 0;
+        for (int r = 0; r < PANORAMA_ROWS; r++) {
+            if (run[r].sec != RUNWAY_PEN) continue;
+            marked++;
+            lowest = std::min(lowest, r);
+            highest = std::max(highest, r);
+            ASSERT_GE(r, (int)RUNWAY_LOWEST_ROW) << "standpoint " << k;
+            ASSERT_LE(r, (int)RUNWAY_HIGHEST_ROW) << "standpoint " << k;
+        }
+        shown += marked > 0;
+    }
+    // The runway was in view often, and near and far.
+    EXPECT_GT(shown, 1000);
+    EXPECT_LT(lowest, 100);
+    EXPECT_GT(highest, 620);
 }
 
 }  // namespace

@@ -5,11 +5,14 @@ local HTTP server.
 
 - Test mode: at each stop the canvas equals, pixel for pixel, the headless
   host's screenshot of the same script cut there (the intro screen, then three
-  moments of a flight), and the page's telemetry equals the headless host's
-  within a relative 1e-9.
+  moments of a flight; three of a longer flight of another aircraft), and
+  the page's telemetry equals the headless host's within a relative 1e-9.
 - A gamepad (navigator.getGamepads replaced through the protocol) steers: the
   flight equals the headless flight whose script moves the stick the same way,
-  and differs from the one that does not.
+  and differs from the one that does not; its recording replays headless.
+- Keys typed on the page (Input.dispatchKeyEvent) fly a flight whose
+  recording replays headless the same.
+- What a page cannot do (a parallel port) is refused with its message.
 - Normal mode: the page flies paced by its own clock and draws pictures at its
   animation frames; with --fps SECONDS it reports the pictures per second.
 
@@ -17,6 +20,8 @@ Usage: browser_test.py KEX_BINARY SOURCE_DIR [--fps SECONDS]
 Prints 'N passed, N failed' at the end; exit status 1 when a check failed.
        browser_test.py --picture FILE SOURCE_DIR
 writes a picture of the whole page in flight (for the README).
+       browser_test.py --fps-only SECONDS SOURCE_DIR
+only measures normal mode's pictures per second (bench/web_fps.sh).
 """
 import base64
 import functools
@@ -311,6 +316,9 @@ def page_picture(path, source):
             browser.call("Emulation.setDeviceMetricsOverride",
                          {"width": 1100, "height": 620, "deviceScaleFactor": 1, "mobile": False})
             browser.wait_for("kex.stop === 0", 60, "the stop")
+            # The status line a pilot sees, not the test mode's.
+            browser.eval("document.getElementById('status').textContent = "
+                         "'Running. Click the picture if keys do not reach it.'")
             time.sleep(0.3)   # the page lays out the scaled canvas
             shot = browser.call("Page.captureScreenshot", {"format": "png"})
             with open(path, "wb") as f:
@@ -321,9 +329,44 @@ def page_picture(path, source):
     return 0
 
 
+def measure_fps(browser, seconds):
+    """Over `seconds` of a flight in normal mode: the frames of the PC the
+    page showed per second of its animation frames, how many of them had
+    nothing new drawn, and the browser's own animation frames per second."""
+    browser.eval("kex.pictures.length = 0; window.fpsRafs = []; window.fpsStart = [kex.retrace, kex.unchanged];"
+                 "(function f(t) { fpsRafs.push(t); requestAnimationFrame(f); })()")
+    time.sleep(seconds + 0.2)
+    rate = browser.eval(f"kex.rate({seconds})")
+    unchanged, retraces = browser.eval("[kex.unchanged - fpsStart[1], kex.retrace - fpsStart[0]]")
+    frames = browser.eval(f"fpsRafs.filter(x => x > fpsRafs[fpsRafs.length - 1] - {seconds * 1000}).length")
+    return (f"normal mode: {rate:.1f} pictures per second over {seconds:g} s of animation frames "
+            f"({unchanged} of them the same picture again, the PC having drawn nothing new); "
+            f"the browser's animation frames {frames / seconds:.1f} per second; "
+            f"{retraces:.0f} emulated retraces in {seconds + 0.2:g} s")
+
+
+def fps_only(source, seconds):
+    """Normal mode alone: a flight in a turn, measured."""
+    with tempfile.TemporaryDirectory(prefix="kex-web-") as work:
+        server = serve(os.path.join(source, "build", "web"))
+        browser = Browser(find_browser(), os.path.join(work, "profile"))
+        try:
+            base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+            keys = "1 9 +150 c +30 Right*2 +20 Down"
+            browser.open_page(base + "?" + urllib.parse.urlencode({"keys": keys}), before_load=NO_PAD_HOOK)
+            browser.wait_for("kex.retrace > 220", 60, "the flight in normal mode")
+            print(measure_fps(browser, seconds))
+        finally:
+            browser.close()
+            server.shutdown()
+    return 0
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--picture":
         return page_picture(sys.argv[2], os.path.abspath(sys.argv[3]))
+    if len(sys.argv) == 4 and sys.argv[1] == "--fps-only":
+        return fps_only(os.path.abspath(sys.argv[3]), float(sys.argv[2]))
     if len(sys.argv) < 3:
         print(__doc__)
         return 2
@@ -343,12 +386,27 @@ def main():
             stops = [0, 300, 400, 520]
             refs = [headless(kex, data, cut(tokens, s), work, f"stop{k}") for k, s in enumerate(stops)]
             headless(kex, data, " ".join(tokens), work, "full", log=True)
+            pictures = [read_png_rgb(r)[2] for r in refs]
+            checks.check(len(set(pictures)) == len(pictures),
+                         "test mode: the headless screenshots at the stops (intro, then flight) all differ")
             web_csv = run_stops(browser, base, tokens, stops, refs, checks, "test mode", "flight.csv", NO_PAD_HOOK)
             native_csv = open(os.path.join(work, "full.csv")).read()
             rows, differing, largest, why = compare_csv(native_csv, web_csv)
             checks.check(why is None and rows > 300,
                          f"telemetry: {rows} rows, {differing} differ in their last bits, largest relative "
                          f"difference {largest:.3g}" + (f": {why}" if why else ""))
+
+            # Another aircraft on a longer flight, stopped now and then: the
+            # pictures and the telemetry stay the native ones.
+            tokens = "3 9 +300 Down*2 Right +700 c +900 Left*3 Up +600 5 +500".split()
+            stops = [1000, 2000, 3000]
+            refs = [headless(kex, data, cut(tokens, s), work, f"long{k}") for k, s in enumerate(stops)]
+            headless(kex, data, " ".join(tokens), work, "long", log=True)
+            web_csv = run_stops(browser, base, tokens, stops, refs, checks, "long flight", "long.csv", NO_PAD_HOOK)
+            rows, differing, largest, why = compare_csv(open(os.path.join(work, "long.csv")).read(), web_csv)
+            checks.check(why is None and rows > 2800,
+                         f"long flight telemetry: {rows} rows, {differing} differ in their last bits, largest "
+                         f"relative difference {largest:.3g}" + (f": {why}" if why else ""))
 
             # The gamepad: centred at the start (the flight calibrates it),
             # then pushed right at retrace 320; the same as the script's stick.
@@ -368,6 +426,10 @@ def main():
             pad_csv = run_stops(browser, base, pad, pad_stops, pad_refs, checks, "gamepad", "pad.csv", PAD_HOOK, push,
                                 record="pad.keys")
             recording = browser.eval("kex.file('pad.keys')") or ""
+            links = browser.eval("[...document.querySelectorAll('#downloads a')].map(a => a.download + ' ' + "
+                                 "a.textContent).join(', ')") or ""
+            checks.check("pad.keys download pad.keys" in links and "pad.csv download pad.csv" in links,
+                         f"gamepad: the page offers the recording and the log for download ({links})")
             with open(os.path.join(work, "pad.keys"), "w") as f:
                 f.write(recording)
             subprocess.run([kex, "--headless", "--data", data, "--keys-file", os.path.join(work, "pad.keys"),
@@ -386,6 +448,33 @@ def main():
                          f"gamepad telemetry: {rows} rows as the scripted stick's, {differing} differ in their "
                          f"last bits, largest relative difference {largest:.3g}" + (f": {why}" if why else ""))
 
+            # Normal mode, keys from the page's keyboard events: the flight
+            # is recorded for download and replays headless the same.
+            browser.open_page(base + "?" + urllib.parse.urlencode({"record": "typed.keys", "log": "typed.csv"}),
+                              before_load=NO_PAD_HOOK)
+            browser.wait_for("kex.frame() > 110", 60, "the chooser")
+            for key, code, vk, text, wait in (("1", "Digit1", 49, "1", 40), ("9", "Digit9", 57, "9", 20),
+                                              ("ArrowDown", "ArrowDown", 40, "", 20), ("c", "KeyC", 67, "c", 30)):
+                retrace = browser.eval("kex.frame()")
+                for kind in ("keyDown", "keyUp"):
+                    browser.call("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code, "text": text,
+                                                            "windowsVirtualKeyCode": vk})
+                browser.wait_for(f"kex.frame() > {retrace + wait}", 30, f"the flight after {key}")
+            browser.eval("document.getElementById('end').click()")
+            status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the end of the run")
+            typed = browser.eval("kex.file('typed.keys')") or ""
+            with open(os.path.join(work, "typed.keys"), "w") as f:
+                f.write(typed)
+            subprocess.run([kex, "--headless", "--data", data, "--keys-file", os.path.join(work, "typed.keys"),
+                            "--log", os.path.join(work, "typed.csv")], check=True, stdout=subprocess.DEVNULL,
+                           timeout=120)
+            tokens_typed = [t for t in typed.split() if not t.startswith("@")]
+            rows, differing, largest, why = compare_csv(open(os.path.join(work, "typed.csv")).read(),
+                                                        browser.eval("kex.file('typed.csv')") or "")
+            checks.check(status == "0" and tokens_typed[:4] == ["1", "9", "Down", "c"] and why is None and rows > 50,
+                         f"keyboard: typed keys {tokens_typed} fly {rows} rows that replay headless the same"
+                         + (f": {why}" if why else ""))
+
             # What a browser cannot do is refused on the page, before anything runs.
             browser.open_page(base + "?radio=/dev/parport0&keys=1", before_load=NO_PAD_HOOK)
             status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the refusal")
@@ -402,12 +491,7 @@ def main():
             time.sleep(1.0)
             checks.check(browser.eval("kex.pictures.length") > start, "normal mode: the page draws new pictures")
             if fps_seconds:
-                browser.eval("kex.pictures.length = 0")
-                time.sleep(fps_seconds + 0.2)
-                rate = browser.eval(f"kex.rate({fps_seconds})")
-                retraces = browser.eval("kex.retrace")
-                print(f"normal mode: {rate:.1f} pictures per second over {fps_seconds:g} s "
-                      f"of animation frames (emulated retrace {retraces:.0f})")
+                print(measure_fps(browser, fps_seconds))
         except Exception as e:   # a timeout or a broken page: one failure, reported
             checks.check(False, f"{type(e).__name__}: {e}")
         finally:
