@@ -178,20 +178,23 @@ row("intro screen", "%.1f ms host, %.0f ms emulated" % (get("bench_intro", "BM_I
 row("emulated screen to pixels (vga_render)", "%.0f us" % (get("bench_render", "BM_RenderGraphicsFrame", "real_time") / 1000))
 for i, name in enumerate(("scale 1", "scale 2", "scale 3", "full screen 2560 x 1600")):
     row("present, %s" % name, "%.0f us every row, %.0f us a flight frame" % (
-        get("bench_present", "BM_Present/%d/1" % i, "real_time"), get("bench_present", "BM_Present/%d/0" % i, "real_time")),
-        "render, changed rows, expansion")
+        get("bench_present", "BM_Present/%d/1/manual_time" % i, "real_time"),
+        get("bench_present", "BM_Present/%d/0/manual_time" % i, "real_time")),
+        "render, changed rows found by comparing, expansion; %.0f us with vga_render_changed" %
+        get("bench_present", "BM_Present/%d/2/manual_time" % i, "real_time"))
 st = get("startup", "ms")
 if st == st:
     row("start-up to the first picture in the window", "%.0f ms" % st, "median of 7, Xvfb")
 for l in lines:
     if l[0] == "window":
         t = " ".join(l[2:])
-        m = re.search(r"cpu\s+([\d.]+)%.*\(\s*([\d.]+)/s\).*max interval\s+([\d.]+) ms\s+>17.5 ms: (\d+) \(machine stall (\d+), kex (\d+).*rss (\d+) kB", t)
+        m = re.search(r"cpu\s+([\d.]+)%.*\(\s*([\d.]+)/s\).*max interval\s+([\d.]+) ms\s+>17.5 ms: (\d+) \(machine stall (\d+), X server wait (\d+), kex (\d+).*rss (\d+) kB\s+Xvfb cpu ([\d.]+)%", t)
         if m:
             name = {"1": "scale 1", "2": "scale 2", "3": "scale 3", "full": "full screen"}[l[1]]
             row("window, %s: CPU share, pictures, largest interval, memory" % name,
-                "%s%% of a core, %s/s, %s ms, %.1f MB" % (m.group(1), m.group(2), m.group(3), int(m.group(7)) / 1024),
-                "%s s; %s over 17.5 ms (%s machine stalls, %s kex)" % (seconds, m.group(4), m.group(5), m.group(6)))
+                "%s%% of a core, %s/s, %s ms, %.1f MB" % (m.group(1), m.group(2), m.group(3), int(m.group(8)) / 1024),
+                "%s s; %s over 17.5 ms (%s machine stalls, %s X server waits, %s kex); Xvfb %s%% of a core" % (
+                    seconds, m.group(4), m.group(5), m.group(6), m.group(7), m.group(9)))
 print("| Benchmark | Result | Notes |")
 print("|---|---|---|")
 for r in rows:
