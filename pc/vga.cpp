@@ -40,7 +40,8 @@ static inline void changed_at(unsigned offset) {
 // visible rows.
 static void mark_rows(unsigned offset, uint64_t n) {
     if (n == 0 || !counts_for_dirty(offset)) return;
-    memset(rows_changed + offset / 80, 1, (offset + n - 1) / 80 - offset / 80 + 1);
+    for (unsigned row = offset / 80, last = (unsigned)((offset + n - 1) / 80); row <= last; row++)
+        rows_changed[row] = 1;
 }
 
 // A mode set reprograms the adapter and clears 256 KiB of video memory.
