@@ -62,6 +62,8 @@ TEST(VgaRows, KeptPictureEqualsTheWholeOneAndUnmarkedRowsStay) {
         quiet += vga.mode == 0x12 && n < h;
     }
     EXPECT_GT(quiet, 100);   // the rounds that rendered only some rows
+    vga_reset(3);   // the console cleared for the tests that follow
+    vga_reset(0x12);
 }
 
 }  // namespace
