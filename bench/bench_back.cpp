@@ -4,12 +4,14 @@
 // the video bytes it wrote (against a full repaint of 480 rows of 80 bytes),
 // and its cost in host time and in emulated time; and the whole frame's
 // drawing (draw_back and draw_front) in host time. At zoom 1, 2 and 4 (the
-// benchmark's argument is ten times k).
+// benchmark's argument is ten times k). KEX_BENCH_DATA names another data
+// directory (for runs side by side with older code).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -24,6 +26,12 @@
 #include "video/graph.h"
 
 namespace {
+
+// The data flown: KEX_BENCH_DATA, else the source tree's data/.
+std::filesystem::path data_dir(void) {
+    const char* d = getenv("KEX_BENCH_DATA");
+    return d && *d ? std::filesystem::path(d) : std::filesystem::path(KEX_SOURCE_DIR) / "data";
+}
 
 enum { FRAMES = 2400, FULL_REPAINT_BYTES = 480 * 80 };
 
@@ -68,8 +76,7 @@ void controls_at(int frame) {
 
 // One scripted flight; every draw_back after the set-up is sampled.
 std::vector<Sample> fly(double k) {
-    static const std::filesystem::path data = std::filesystem::path(KEX_SOURCE_DIR) / "data";
-    std::filesystem::current_path(data);
+    std::filesystem::current_path(data_dir());
     char line[TEXT_SIZE];
     char model[] = "bipe.dat";
     vmode(0x12);
@@ -149,7 +156,7 @@ void BM_FullRepaint(benchmark::State& state) {
     vmode(0x12);
     writemode(3);
     planemask(15);
-    std::filesystem::current_path(std::filesystem::path(KEX_SOURCE_DIR) / "data");
+    std::filesystem::current_path(data_dir());
     init_back();
     planemask(12);
     uint64_t bytes = 0, ns = 0, count = 0;

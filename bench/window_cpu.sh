@@ -7,8 +7,11 @@
 # many exceed 17.5 ms, told apart into those where the machine stalled
 # (kex's sleep before the present woke more than 1 ms late, or a probe
 # process that sleeps 1 ms at a time woke more than 1 ms late within the
-# interval: the scheduler did not run a waiting process) and the rest,
-# where kex itself was late (a slow present, the PC behind).
+# interval: the scheduler did not run a waiting process), those after a
+# present that took more than 10 ms (its update waited on the X server;
+# our own part of a present takes at most a few ms, bench_present) and the
+# rest, where kex itself was late (the PC behind). Xvfb's own CPU share
+# is shown too.
 # Usage: window_cpu.sh KEX_BINARY SOURCE_DIR [SECONDS] [MODES...]
 #   MODES: 1 2 3 full (default all)
 set -euo pipefail
@@ -31,7 +34,7 @@ keys="1 9 +200 c +40 Down*2 +100"
 for _ in $(seq 60); do keys="$keys Right*2 +90 Left*2 +90 Down +60 Up +60"; done
 
 probe() {   # writes the monotonic ns of every wake-up more than 1 ms late
-    python3 - "$1" <<'PY'
+    exec python3 - "$1" <<'PY'
 import sys, time
 out = open(sys.argv[1], "w")
 while True:
@@ -55,9 +58,11 @@ for mode in "${modes[@]}"; do
     hz=$(getconf CLK_TCK)
     t0=$(date +%s.%N)
     c0=$(awk '{ print $14 + $15 }' "/proc/$kexpid/stat")
+    x0=$(awk '{ print $14 + $15 }' "/proc/$xvfb/stat")
     m0=$(python3 -c 'import time; print(time.monotonic_ns())')
     sleep "$seconds"
     c1=$(awk '{ print $14 + $15 }' "/proc/$kexpid/stat")
+    x1=$(awk '{ print $14 + $15 }' "/proc/$xvfb/stat")
     m1=$(python3 -c 'import time; print(time.monotonic_ns())')
     t1=$(date +%s.%N)
     rss=$(awk '/VmRSS/ { print $2 }' "/proc/$kexpid/status")
@@ -68,14 +73,14 @@ for mode in "${modes[@]}"; do
     [ -n "${KEEP_LOGS:-}" ] && cp "$log" "$work/probe.$mode" "$KEEP_LOGS/"
     kill "$probepid"
     wait "$probepid" 2>/dev/null || true
-    python3 - "$log" "$work/probe.$mode" "$m0" "$m1" "$mode" "$((c1 - c0))" "$hz" "$t0" "$t1" "$rss" <<'PY'
+    python3 - "$log" "$work/probe.$mode" "$m0" "$m1" "$mode" "$((c1 - c0))" "$hz" "$t0" "$t1" "$rss" "$((x1 - x0))" <<'PY'
 import sys
-log, probe, m0, m1, mode, ticks, hz, t0, t1, rss = sys.argv[1:]
+log, probe, m0, m1, mode, ticks, hz, t0, t1, rss, xticks = sys.argv[1:]
 m0, m1 = int(m0), int(m1)
 rows = [tuple(map(int, l.split())) for l in open(log).read().splitlines()[1:]]
 rows = [r for r in rows if m0 <= r[0] <= m1]
 stalls = [tuple(map(int, l.split())) for l in open(probe).read().splitlines()]
-over = own = machine = 0
+over = own = machine = display = 0
 worst = 0.0
 worst_own = 0.0
 for a, b in zip(rows, rows[1:]):
@@ -88,12 +93,15 @@ for a, b in zip(rows, rows[1:]):
     over += 1
     if b[2] > 1_000_000 or any(s < b[0] and e > a[0] for s, e in stalls):
         machine += 1
+    elif a[1] - a[0] > 10_000_000:
+        display += 1   # the present before waited on the X server (its update's round trip)
     else:
         own += 1
         worst_own = max(worst_own, gap)
 span = (m1 - m0) / 1e9
 cpu = 100.0 * int(ticks) / int(hz) / (float(t1) - float(t0))
-print("%-5s cpu %5.1f%%  presents %4d (%5.1f/s)  max interval %5.1f ms  >17.5 ms: %d (machine stall %d, kex %d, kex worst %.1f ms)  rss %d kB"
-      % (mode, cpu, len(rows), len(rows) / span, worst, over, machine, own, worst_own, int(rss)))
+xcpu = 100.0 * int(xticks) / int(hz) / (float(t1) - float(t0))
+print("%-5s cpu %5.1f%%  presents %4d (%5.1f/s)  max interval %5.1f ms  >17.5 ms: %d (machine stall %d, X server wait %d, kex %d, kex worst %.1f ms)  rss %d kB  Xvfb cpu %.1f%%"
+      % (mode, cpu, len(rows), len(rows) / span, worst, over, machine, display, own, worst_own, int(rss), xcpu))
 PY
 done

@@ -19,6 +19,11 @@ void vmem_fill(unsigned offset, unsigned count, unsigned char value);
 // The same as, for each i below count in turn: vmem_read(source + i),
 // vmem_write(source + i, 0xFF), vmem_write(dest + i, 0).
 void vmem_copy_clear(unsigned source, unsigned dest, unsigned count);
+// The same as vmem_read(offset), vmem_write(offset, value).
+void vmem_read_write(unsigned offset, unsigned char value);
+// The same as vmem_read(source), vmem_write(source, 0xFF),
+// vmem_write(dest, value).
+void vmem_copy_edge(unsigned source, unsigned dest, unsigned char value);
 
 // BIOS video interrupt 10h: AH = 00h sets mode AL (12h graphics, 03h text)
 // and clears all video memory; AX = 1000h sets palette register BL to BH.

@@ -23,6 +23,27 @@ enum {
     TEXT_H = CON_ROWS * FONT_H,      // 400
 };
 
+// The visible rows written since vga_render_changed last ran (a row may be
+// marked without its pixels having changed), or all of them.
+static uint8_t rows_changed[SCREEN_H];
+static int all_rows_changed = 1;
+
+static int counts_for_dirty(unsigned offset) { return offset < VISIBLE_BYTES && vga.mode == 0x12; }
+
+// A picture change at offset: the dirty flag and the row.
+static inline void changed_at(unsigned offset) {
+    vga_dirty = 1;
+    rows_changed[offset / 80] = 1;
+}
+
+// Marks the rows of a run of n bytes that lies wholly inside or outside the
+// visible rows.
+static void mark_rows(unsigned offset, uint64_t n) {
+    if (n == 0 || !counts_for_dirty(offset)) return;
+    for (unsigned row = offset / 80, last = (unsigned)((offset + n - 1) / 80); row <= last; row++)
+        rows_changed[row] = 1;
+}
+
 // A mode set reprograms the adapter and clears 256 KiB of video memory.
 static const uint64_t MODE_SET_NS = 1000000;
 
@@ -49,6 +70,7 @@ void vga_mode_set(int mode, int keep_memory) {
     if (mode == 3 && !keep_memory) console_clear();
     if (mode == 3 && keep_memory) con_row = con_col = 0;   // the text stays, the cursor goes home
     vga_dirty = 1;
+    all_rows_changed = 1;
 }
 
 // The bits each register holds, as a real adapter keeps them: one bit per
@@ -145,7 +167,7 @@ void vmem_write(unsigned offset, unsigned char value) {
             changed |= vga.plane[p][offset] ^ out;
             vga.plane[p][offset] = out;
         }
-        if (changed && offset < VISIBLE_BYTES && vga.mode == 0x12) vga_dirty = 1;
+        if (changed && counts_for_dirty(offset)) changed_at(offset);
         vga_bytes_written++;
         pc_spend(COST_VMEM_NS);
         return;
@@ -178,7 +200,7 @@ void vmem_write(unsigned offset, unsigned char value) {
         changed |= vga.plane[p][offset] ^ out;
         vga.plane[p][offset] = out;
     }
-    if (changed && offset < VISIBLE_BYTES && vga.mode == 0x12) vga_dirty = 1;
+    if (changed && counts_for_dirty(offset)) changed_at(offset);
     vga_bytes_written++;
     pc_spend(COST_VMEM_NS);
 }
@@ -199,8 +221,11 @@ static int bulk_state(void) {
 
 // How many accesses of `cost` each fit before the next deadline: the slow
 // path runs after the access that reaches it, so that one goes alone.
-static uint64_t accesses_before_due(uint64_t cost) {
-    return pc_due_ns > pc_ns ? (pc_due_ns - pc_ns - 1) / cost : 0;
+// At most `wanted` of them (without a division when all fit).
+static uint64_t accesses_before_due(uint64_t cost, uint64_t wanted) {
+    if (pc_due_ns <= pc_ns) return 0;
+    uint64_t left = pc_due_ns - pc_ns - 1;
+    return left >= wanted * cost ? wanted : left / cost;
 }
 
 // Shortens a run of n bytes from offset so that it lies wholly inside or
@@ -210,8 +235,6 @@ static unsigned within_one_side(unsigned offset, unsigned n) {
     return n;
 }
 
-static int counts_for_dirty(unsigned offset) { return offset < VISIBLE_BYTES && vga.mode == 0x12; }
-
 void vmem_fill(unsigned offset, unsigned count, unsigned char value) {
     offset &= VGA_PLANE_SIZE - 1;
     while (count > 0) {
@@ -219,7 +242,7 @@ void vmem_fill(unsigned offset, unsigned count, unsigned char value) {
         if (value == 0xFF && bulk_state()) {
             n = count;
             if (n > VGA_PLANE_SIZE - offset) n = VGA_PLANE_SIZE - offset;
-            uint64_t room = accesses_before_due(COST_VMEM_NS);
+            uint64_t room = accesses_before_due(COST_VMEM_NS, n);
             if (n > room) n = room;
             n = within_one_side(offset, (unsigned)n);
         }
@@ -242,11 +265,67 @@ void vmem_fill(unsigned offset, unsigned count, unsigned char value) {
                     }
             memset(d, sr, n);
         }
+        mark_rows(offset, n);
         vga_bytes_written += n;
         pc_ns += n * COST_VMEM_NS;
         offset = (unsigned)((offset + n) & (VGA_PLANE_SIZE - 1));
         count -= (unsigned)n;
     }
+}
+
+// The edge bytes of a span: one byte's read and write, or a band byte's
+// read and clear with its screen byte's write, at once when no deadline
+// falls among the accesses.
+void vmem_read_write(unsigned offset, unsigned char value) {
+    offset &= VGA_PLANE_SIZE - 1;
+    if (!bulk_state() || accesses_before_due(COST_VMEM_NS, 2) < 2) {
+        vmem_read(offset);
+        vmem_write(offset, value);
+        return;
+    }
+    const uint8_t map_mask = vga.seq[SEQ_MAP_MASK], set_reset = vga.gc[GC_SET_RESET];
+    uint8_t changed = 0;
+    for (int p = 0; p < 4; p++) {
+        const uint8_t latch = vga.plane[p][offset];
+        vga.latch[p] = latch;
+        if (!((map_mask >> p) & 1)) continue;
+        const uint8_t sr = ((set_reset >> p) & 1) ? 0xFF : 0x00;
+        const uint8_t out = masked(sr, latch, value);
+        changed |= latch ^ out;
+        vga.plane[p][offset] = out;
+    }
+    if (changed && counts_for_dirty(offset)) changed_at(offset);
+    vga_bytes_written++;
+    pc_ns += 2 * COST_VMEM_NS;
+}
+
+void vmem_copy_edge(unsigned source, unsigned dest, unsigned char value) {
+    source &= VGA_PLANE_SIZE - 1;
+    dest &= VGA_PLANE_SIZE - 1;
+    if (!bulk_state() || accesses_before_due(COST_VMEM_NS, 3) < 3) {
+        vmem_read(source);
+        vmem_write(source, 0xFF);
+        vmem_write(dest, value);
+        return;
+    }
+    const uint8_t map_mask = vga.seq[SEQ_MAP_MASK], set_reset = vga.gc[GC_SET_RESET];
+    uint8_t changed_source = 0, changed_dest = 0;
+    for (int p = 0; p < 4; p++) {
+        uint8_t* plane = vga.plane[p];
+        const uint8_t latch = plane[source];
+        vga.latch[p] = latch;
+        if (!((map_mask >> p) & 1)) continue;
+        const uint8_t sr = ((set_reset >> p) & 1) ? 0xFF : 0x00;
+        changed_source |= latch ^ sr;
+        plane[source] = sr;
+        const uint8_t out = masked(sr, latch, value);
+        changed_dest |= plane[dest] ^ out;
+        plane[dest] = out;
+    }
+    if (changed_source && counts_for_dirty(source)) changed_at(source);
+    if (changed_dest && counts_for_dirty(dest)) changed_at(dest);
+    vga_bytes_written += 2;
+    pc_ns += 3 * COST_VMEM_NS;
 }
 
 void vmem_copy_clear(unsigned source, unsigned dest, unsigned count) {
@@ -258,7 +337,7 @@ void vmem_copy_clear(unsigned source, unsigned dest, unsigned count) {
             n = count;
             if (n > VGA_PLANE_SIZE - source) n = VGA_PLANE_SIZE - source;
             if (n > VGA_PLANE_SIZE - dest) n = VGA_PLANE_SIZE - dest;
-            uint64_t room = accesses_before_due(COST_VMEM_NS) / 3;
+            uint64_t room = accesses_before_due(COST_VMEM_NS, 3 * n) / 3;
             if (n > room) n = room;
             n = within_one_side(source, (unsigned)n);
             n = within_one_side(dest, (unsigned)n);
@@ -306,6 +385,8 @@ void vmem_copy_clear(unsigned source, unsigned dest, unsigned count) {
             vga.latch[p] = latch;
         }
         if ((changed_source && counts_for_dirty(source)) || (changed_dest && counts_for_dirty(dest))) vga_dirty = 1;
+        if (changed_source) mark_rows(source, n);
+        if (changed_dest) mark_rows(dest, n);
         vga_bytes_written += 2 * n;
         pc_ns += 3 * n * COST_VMEM_NS;
         source = (unsigned)((source + n) & (VGA_PLANE_SIZE - 1));
@@ -328,6 +409,7 @@ void bios_int10(unsigned ax, unsigned bx) {
         if (vga.palette[reg] != value) {
             vga.palette[reg] = value;
             vga_dirty = 1;
+            all_rows_changed = 1;
         }
     }
     pc_spend(COST_BIOS_NS);
@@ -359,7 +441,8 @@ static constexpr PlaneSpread make_plane_spread() {
 }
 static constexpr PlaneSpread plane_spread = make_plane_spread();
 
-static void render_graphics(uint32_t* out) {
+// The rows marked in rows (null: all) of the graphics picture.
+static void render_graphics(uint32_t* out, const uint8_t* rows) {
     // Two pixels per entry: the colours of the index pair (low nibble left).
     uint32_t rgb[16];
     for (int i = 0; i < 16; i++) rgb[i] = ega_rgb(vga.palette[i]);
@@ -373,6 +456,11 @@ static void render_graphics(uint32_t* out) {
     const uint8_t* p2 = vga.plane[2];
     const uint8_t* p3 = vga.plane[3];
     for (int o = 0; o < VISIBLE_BYTES; o++, out += 8) {
+        if (rows && !rows[o / 80]) {
+            o += 79;
+            out += 79 * 8;
+            continue;
+        }
         uint32_t idx = plane_spread.t[0][p0[o]] | plane_spread.t[1][p1[o]] |
                        plane_spread.t[2][p2[o]] | plane_spread.t[3][p3[o]];
         memcpy(out, pair[idx & 0xFF], 8);
@@ -407,10 +495,28 @@ static void render_text(uint32_t* out) {
 void vga_render(uint32_t* out, int* w, int* h) {
     *w = SCREEN_W;
     if (vga.mode == 0x12) {
-        render_graphics(out);
+        render_graphics(out, nullptr);
         *h = SCREEN_H;
     } else {
         render_text(out);
         *h = TEXT_H;
     }
+}
+
+int vga_render_changed(uint32_t* out, int* w, int* h, uint8_t* changed) {
+    *w = SCREEN_W;
+    if (vga.mode != 0x12) {
+        render_text(out);
+        *h = TEXT_H;
+        memset(changed, 1, TEXT_H);
+        return TEXT_H;
+    }
+    *h = SCREEN_H;
+    if (all_rows_changed) memset(rows_changed, 1, sizeof rows_changed);
+    all_rows_changed = 0;
+    render_graphics(out, rows_changed);
+    int n = 0;
+    for (int row = 0; row < SCREEN_H; row++) n += changed[row] = rows_changed[row];
+    memset(rows_changed, 0, sizeof rows_changed);
+    return n;
 }

@@ -38,3 +38,10 @@ uint32_t ega_rgb(int value);
 // Renders what the screen shows into out (640 x 480 pixels, 0xRRGGBB):
 // graphics mode fills 640 x 480, text mode 640 x 400. Sets *w and *h.
 void vga_render(uint32_t* out, int* w, int* h);
+
+// The same picture for a caller that keeps it: renders into out, which holds
+// what the last call gave, only the rows the adapter's writes have touched
+// since (every row after a mode set or palette change, and on the text
+// screen); marks them in changed[row] (1 or 0, *h rows) and returns how
+// many. One caller only; vga_render does not count as a call.
+int vga_render_changed(uint32_t* out, int* w, int* h, uint8_t* changed);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and starts the simulator with the bundled aircraft and
-# scenery. Extra arguments go to kex (for example --scale 2 or -d).
+# scenery. Only the program is built, optimised (Release with link-time
+# optimisation) in build/release; the test builds keep their own
+# directories. Extra arguments go to kex (for example --scale 2 or -d).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
-cmake -S . -B build/normal >/dev/null
-cmake --build build/normal -j"$(nproc)"
-exec build/normal/kex --data data "$@"
+tools/release.sh >/dev/null
+exec build/release/kex --data data "$@"

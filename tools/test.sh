@@ -2,11 +2,11 @@
 # Sets up, builds and runs every test twice: in the normal build, and in a
 # build with AddressSanitizer and UndefinedBehaviorSanitizer (any report
 # fails) that leaves the SDL window host out, so the emulated PC is shown
-# to build and pass its tests without SDL. Then builds the web page and
-# tests it in a real browser, and runs every fuzz target for about 20 s
-# (tools/fuzz.sh; a finding fails). Prints a line per build and the full
-# output of what failed only. JOBS limits the parallel build and test jobs
-# (default: every core).
+# to build and pass its tests without SDL. Then a short soak run, the web
+# page built and tested in a real browser, and every fuzz target for about
+# 20 s (tools/fuzz.sh; a finding fails). Prints a line per build and the
+# full output of what failed only. JOBS limits the parallel build and test
+# jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/setup.sh
@@ -41,6 +41,20 @@ for kind in normal sanitize; do
   fi
   echo "== $kind: $result ($(( $(date +%s) - start )) s)"
 done
+
+# The soak run, short: 100,000 frames of random flying in the normal build
+# (tools/soak.sh runs the full 1,000,000 by hand).
+start=$(date +%s)
+if [ ! -x build/normal/kex ]; then
+  echo "== soak: not run: the normal build failed"
+  status=1
+elif tools/soak.sh 100000 16061 build/normal/kex >build/soak.log 2>&1; then
+  echo "== soak: $(grep -E '^soak: status' build/soak.log | sed 's/^soak: //') ($(( $(date +%s) - start )) s)"
+else
+  cat build/soak.log
+  echo "== soak: FAILED"
+  status=1
+fi
 
 # The web page: built with Emscripten into build/web and tested in a real
 # browser against the normal build's headless pictures and telemetry.

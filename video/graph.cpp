@@ -68,17 +68,14 @@ void hline3(int x, int y, int bits) {
     int mask = 0xFF >> i;
     if (bits + i <= 8) {
         mask ^= mask >> bits;
-        vmem_read(offset);
-        vmem_write(offset, (unsigned char)mask);
+        vmem_read_write(offset, (unsigned char)mask);
         return;
     }
     bits = bits + i - 8;
-    vmem_read(offset);
-    vmem_write(offset++, (unsigned char)mask);
+    vmem_read_write(offset++, (unsigned char)mask);
     vmem_fill(offset, (unsigned)(bits >> 3), 0xFF);
     offset += (unsigned)(bits >> 3);
-    vmem_read(offset);
-    vmem_write(offset, (unsigned char)hline_fixmask[bits & 7]);
+    vmem_read_write(offset, (unsigned char)hline_fixmask[bits & 7]);
 }
 
 void copyline(int x, int y, int bits, int source_row) {
@@ -97,9 +94,7 @@ void copyline(int x, int y, int bits, int source_row) {
         return;
     }
     bits = bits + i - 8;
-    vmem_read(band);
-    vmem_write(band++, 0xFF);
-    vmem_write(screen++, (unsigned char)~mask);
+    vmem_copy_edge(band++, screen++, (unsigned char)~mask);
     vmem_copy_clear(band, screen, (unsigned)(bits >> 3));
     band += (unsigned)(bits >> 3);
     screen += (unsigned)(bits >> 3);
@@ -107,7 +102,5 @@ void copyline(int x, int y, int bits, int source_row) {
     // (for column 639 the next row's first byte, whose band pixels are not
     // yet copied) stays untouched.
     if ((bits & 7) == 0) return;
-    vmem_read(band);
-    vmem_write(band, 0xFF);
-    vmem_write(screen, (unsigned char)copy_fixmask[bits & 7]);
+    vmem_copy_edge(band, screen, (unsigned char)copy_fixmask[bits & 7]);
 }

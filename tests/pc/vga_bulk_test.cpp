@@ -1,8 +1,8 @@
-// The adapter's bulk paths against the byte-by-byte accesses they stand for:
-// from the same state, with deadlines falling inside the runs (whose slow
-// path shows the picture and clears the dirty flag, as a window does), the
-// planes, latches, dirty flag, byte count, emulated time and the times the
-// slow path ran must all come out the same.
+// The adapter's bulk paths and edge-byte calls against the byte-by-byte
+// accesses they stand for: from the same state, with deadlines falling
+// inside the runs (whose slow path shows the picture and clears the dirty
+// flag, as a window does), the planes, latches, dirty flag, byte count,
+// emulated time and the times the slow path ran must all come out the same.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -49,16 +49,29 @@ void put(const Snapshot& s) {
 }
 
 struct Op {
-    int copy;   // 0: vmem_fill, 1: vmem_copy_clear
+    int copy;   // 0: vmem_fill, 1: vmem_copy_clear, 2: vmem_read_write, 3: vmem_copy_edge
     unsigned a, b, count;
     uint8_t value;
 };
 
 void bulk(const Op& op) {
-    if (op.copy) vmem_copy_clear(op.a, op.b, op.count);
+    if (op.copy == 3) vmem_copy_edge(op.a, op.b, op.value);
+    else if (op.copy == 2) vmem_read_write(op.a, op.value);
+    else if (op.copy) vmem_copy_clear(op.a, op.b, op.count);
     else vmem_fill(op.a, op.count, op.value);
 }
 void byte_by_byte(const Op& op) {
+    if (op.copy == 3) {
+        vmem_read(op.a);
+        vmem_write(op.a, 0xFF);
+        vmem_write(op.b, op.value);
+        return;
+    }
+    if (op.copy == 2) {
+        vmem_read(op.a);
+        vmem_write(op.a, op.value);
+        return;
+    }
     for (unsigned i = 0; i < op.count; i++) {
         if (op.copy) {
             vmem_read(op.a + i);
@@ -88,12 +101,12 @@ protected:
     PC_EVENTS saved;
 };
 
-TEST_F(VgaBulk, RunsEqualTheirBytesInEveryStateAcrossDeadlinesAndEdges) {
+TEST_F(VgaBulk, RunsAndEdgesEqualTheirBytesInEveryStateAcrossDeadlines) {
     std::mt19937 twister(16);
     auto rng = [&]() { return (unsigned)twister(); };
     auto pick = [&](std::initializer_list<unsigned> v) { return *(v.begin() + rng() % v.size()); };
     int bulk_states = 0;
-    for (int trial = 0; trial < 2000; trial++) {
+    for (int trial = 0; trial < 4000; trial++) {
         vga_reset(trial % 7 == 0 ? 3 : 0x12);
         // Random planes (a quarter of the bits set), some runs already as a fill leaves them.
         uint64_t x = rng() | 1;
@@ -115,7 +128,7 @@ TEST_F(VgaBulk, RunsEqualTheirBytesInEveryStateAcrossDeadlinesAndEdges) {
         bulk_states += vga.gc[5] == 3 && vga.gc[3] == 0 && vga.gc[8] == 0xFF;
 
         Op op;
-        op.copy = rng() % 2;
+        op.copy = rng() % 4;
         // Offsets at the visible rows' end, at the top of the planes (the
         // run wraps) and overlapping copies, besides a band row to a screen row.
         op.a = pick({80 * 500 + rng() % 80, 38400 - rng() % 40, 65536 - rng() % 40, rng() % 65536});
@@ -127,7 +140,7 @@ TEST_F(VgaBulk, RunsEqualTheirBytesInEveryStateAcrossDeadlinesAndEdges) {
         deadlines.clear();
         // Deadlines inside the run (at any byte, or any access of a copy's
         // three), right at its start, or none.
-        uint64_t span = 3 * (uint64_t)op.count * COST_VMEM_NS + 1;
+        uint64_t span = 3 * (uint64_t)(op.copy >= 2 ? 1 : op.count) * COST_VMEM_NS + 1;
         for (int d = rng() % 4; d > 0; d--) deadlines.push_back(pc_ns + rng() % span);
         if (rng() % 5 == 0) deadlines.push_back(pc_ns);
         std::sort(deadlines.begin(), deadlines.end());
@@ -154,7 +167,7 @@ TEST_F(VgaBulk, RunsEqualTheirBytesInEveryStateAcrossDeadlinesAndEdges) {
         ASSERT_EQ(fast.due, slow.due);
         ASSERT_EQ(fast.delivered, slow.delivered);
     }
-    EXPECT_GT(bulk_states, 1000);
+    EXPECT_GT(bulk_states, 2000);
 }
 
 }  // namespace
