@@ -35,11 +35,11 @@ const uint64_t MAX_LAG_NS = 250 * MS;
 SDL_Window* window;
 SDL_Joystick* stick;
 SDL_Surface* staging;          // XRGB8888 copy when the window's format differs
-// The picture area as rendered for this present, and as the window shows
-// it; they swap after each present.
-uint32_t area_buffers[2][AREA_MAX_W * AREA_MAX_H];
-uint32_t* area = area_buffers[0];
-uint32_t* shown = area_buffers[1];
+// The picture area the window shows: the adapter renders into it only the
+// rows its writes touched since the last present; the strip's rows are
+// replaced where they differ.
+uint32_t area[AREA_MAX_W * AREA_MAX_H];
+uint32_t strip_now[SCREEN_W * STRIP_ROWS];
 uint8_t changed_rows[AREA_MAX_H];
 enum { MAX_RECTS = 16 };
 LAYOUT layout;
@@ -75,11 +75,28 @@ uint64_t sdl_wall_ns(void) { return monotonic_ns() - start_ns; }
 // The clock emulated time is paced against.
 uint64_t pace_clock_ns(void) { return sdl_wall_ns() - forgiven_ns; }
 
-// Renders the picture area: the emulated screen with the status strip under
-// it (while h has not hidden it), at the top left of the buffer (stride
-// AREA_MAX_W). The layout follows its size.
-static_assert(PICTURE_H_MAX <= AREA_MAX_H && SCREEN_W <= AREA_MAX_W, "the strip fits the picture area");
-void render_area(uint32_t* buffer, int* w, int* h) { picture_render(buffer, w, h, pc_options.window_strip); }
+// Brings the picture area up to date: the emulated screen with the status
+// strip under it (while h has not hidden it), at the top left of `area`
+// (stride AREA_MAX_W), the same picture as picture_render. Marks the rows
+// that changed in changed_rows and returns how many; the layout follows
+// the size.
+static_assert((int)PICTURE_H_MAX <= (int)AREA_MAX_H && (int)SCREEN_W == (int)AREA_MAX_W, "the strip fits the picture area");
+int render_area(int* w, int* h) {
+    int n = vga_render_changed(area, w, h, changed_rows);
+    int rows = strip_rows(pc_options.window_strip);
+    if (rows == 0) return n;
+    strip_render(strip_now, *w);
+    for (int r = 0; r < rows; r++) {
+        uint32_t* kept = area + (size_t)(*h + r) * AREA_MAX_W;
+        const uint32_t* now = strip_now + (size_t)r * *w;
+        int differs = memcmp(kept, now, (size_t)*w * sizeof *now) != 0;
+        if (differs) memcpy(kept, now, (size_t)*w * sizeof *now);
+        changed_rows[*h + r] = (uint8_t)differs;
+        n += differs;
+    }
+    *h += rows;
+    return n;
+}
 
 // Puts the picture area in the window: only the rows that changed since the
 // last present, and the margins only when the layout changed (or the window
@@ -90,9 +107,8 @@ void present(void) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface) return;
     int w = SCREEN_W, h = SCREEN_H;
-    render_area(area, &w, &h);
+    int changed = render_area(&w, &h);
     vga_dirty = 0;
-    if (w < 1 || w > AREA_MAX_W || h < 1 || h > AREA_MAX_H) return;
 
     int whole = !layout_valid || expose_pending || surface->w != layout.window_w ||
                 surface->h != layout.window_h || w != layout.area_w || h != layout.area_h;
@@ -101,7 +117,10 @@ void present(void) {
         if (!staging || staging->w != surface->w || staging->h != surface->h) {
             SDL_FreeSurface(staging);
             staging = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
-            if (!staging) return;
+            if (!staging) {
+                layout_valid = 0;
+                return;
+            }
         }
         target = staging;
     }
@@ -118,7 +137,7 @@ void present(void) {
         }
         n = m;
         memset(changed_rows, 1, (size_t)h);
-    } else if (present_changed_rows(area, shown, w, h, changed_rows) == 0) {
+    } else if (changed == 0) {
         n = -1;   // nothing to show
     }
     if (n >= 0) {
@@ -128,9 +147,6 @@ void present(void) {
         int r[MAX_RECTS][4];
         int k = present_row_rects(layout, changed_rows, 8, r, MAX_RECTS);
         for (int i = 0; i < k; i++) rects[n++] = {r[i][0], r[i][1], r[i][2], r[i][3]};
-        uint32_t* t = shown;
-        shown = area;
-        area = t;
     } else {
         n = 0;
     }
