@@ -50,6 +50,7 @@ uint64_t forgiven_ns;        // lag taken off the pacing clock
 uint64_t last_present_ns;    // wall time the last present began
 int expose_pending;          // the window needs its picture again
 int quit_pending;            // the window was closed; acted on after events
+bool no_bus;                 // DBUS_SESSION_BUS_ADDRESS was unset before SDL started
 
 // KEX_PRESENT_LOG=FILE: each present's start and end (monotonic ns), how
 // late the sleep before it woke (the machine did not run kex on time) or,
@@ -425,6 +426,12 @@ PC_HOST host_window = {
     "window", 0, sdl_idle, sdl_wait_input, sdl_wall_ns, sdl_joystick, sdl_close,
 };
 
+// Unsets the bus address set for SDL's start (when it was not set before).
+void restore_bus(void) {
+    if (no_bus) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    no_bus = false;
+}
+
 }  // namespace
 
 PC_HOST* host_window_open(int scale, int fullscreen) {
@@ -437,13 +444,24 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
         if (!x11 && !wayland) return nullptr;
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
     }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return nullptr;
+    // SDL connects to the session bus as it starts (for the screen saver's
+    // inhibition and input methods). With no bus in the environment libdbus
+    // would spawn dbus-launch to start one for the display, a process and a
+    // bus nobody else talks to; an address it cannot use makes SDL go
+    // without, and the screen saver is still held off through the X server.
+    // (The address is taken away again before the sound starts its thread.)
+    no_bus = SDL_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr;
+    if (no_bus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        restore_bus();
+        return nullptr;
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!chosen && (!driver || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0)) {
         SDL_Quit();
+        restore_bus();
         return nullptr;
     }
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) open_joystick();
 
     if (scale <= 0) {
         // The largest whole factor that fits about 90% of the usable desktop.
@@ -467,19 +485,24 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
     if (!window || !SDL_GetWindowSurface(window)) {
         if (window) SDL_DestroyWindow(window);
         window = nullptr;
-        if (stick) SDL_JoystickClose(stick);
-        stick = nullptr;
         SDL_Quit();
+        restore_bus();
         return nullptr;
     }
     if (SDL_getenv("KEX_PRESENT_LOG")) samples = (PRESENT_SAMPLE*)calloc(SAMPLE_MAX, sizeof *samples);
     sample_count = 0;
     SDL_StartTextInput();
-    audio_open();
     start_ns = monotonic_ns() - pc_ns;
     forgiven_ns = 0;
     layout_valid = 0;
     shown_retrace = UINT64_MAX;
+    // The first picture before the joystick and the sound are opened; the
+    // pacing clock starts after them.
     present();
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) open_joystick();
+    restore_bus();
+    audio_open();
+    start_ns = monotonic_ns() - pc_ns;
+    last_present_ns = 0;
     return &host_window;
 }

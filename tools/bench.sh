@@ -117,7 +117,10 @@ import os, subprocess, sys, tempfile, time, statistics
 kex, data = sys.argv[1:]
 out = []
 with tempfile.TemporaryDirectory() as d:
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "2560x1600x24", "-nolisten", "tcp"],
+    # -noreset: an X server whose last client leaves starts itself over,
+    # which the next run's start would otherwise wait for (a desktop's
+    # server always has other clients).
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "2560x1600x24", "-nolisten", "tcp", "-noreset"],
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     display = xvfb.stdout.readline().decode().strip()
     env = dict(os.environ, DISPLAY=":" + display, KEX_PRESENT_LOG=d + "/log")
@@ -179,9 +182,10 @@ row("emulated screen to pixels (vga_render)", "%.0f us" % (get("bench_render", "
 for i, name in enumerate(("scale 1", "scale 2", "scale 3", "full screen 2560 x 1600")):
     row("present, %s" % name, "%.0f us every row, %.0f us a flight frame" % (
         get("bench_present", "BM_Present/%d/1/manual_time" % i, "real_time"),
-        get("bench_present", "BM_Present/%d/0/manual_time" % i, "real_time")),
-        "render, changed rows found by comparing, expansion; %.0f us with vga_render_changed" %
-        get("bench_present", "BM_Present/%d/2/manual_time" % i, "real_time"))
+        get("bench_present", "BM_Present/%d/2/manual_time" % i, "real_time")),
+        "render and expansion of the touched rows (vga_render_changed, as the window does); "
+        "%.0f us rendering all and comparing with the last picture" %
+        get("bench_present", "BM_Present/%d/0/manual_time" % i, "real_time"))
 st = get("startup", "ms")
 if st == st:
     row("start-up to the first picture in the window", "%.0f ms" % st, "median of 7, Xvfb")
