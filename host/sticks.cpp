@@ -63,8 +63,9 @@ std::string bar(int value, int width) {
     return "[" + text + "]";
 }
 
-std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* f, ...) {
+}  // namespace
+
+std::string sticks_format(const char* f, ...) {
     char text[512];
     va_list args;
     va_start(args, f);
@@ -73,14 +74,12 @@ std::string format(const char* f, ...) {
     return text;
 }
 
-}  // namespace
-
 std::string sticks_table(const STICKS_VIEW& view) {
     std::string out;
     if (view.devices.empty()) out += "No joystick found.\n";
     for (size_t d = 0; d < view.devices.size(); d++) {
         const STICK_DEVICE& dev = view.devices[d];
-        out += format("Joystick %zu: %s (%d axes, %d buttons)%s\n", d, dev.name.c_str(), dev.axes,
+        out += sticks_format("Joystick %zu: %s (%d axes, %d buttons)%s\n", d, dev.name.c_str(), dev.axes,
                       dev.buttons, (int)d == view.chosen ? ", feeds the game port" : "");
         out += "  axis  value   bar                        centre  range          drives\n";
         for (int a = 0; a < dev.axes; a++) {
@@ -88,29 +87,29 @@ std::string sticks_table(const STICKS_VIEW& view) {
             int g = (int)d == view.chosen ? sticks_drives(view, a) : -1;
             std::string drives = "-";
             if (g >= 0)
-                drives = format("game-port axis %d, %s%s", g, sticks_game_axis_role[g],
+                drives = sticks_format("game-port axis %d, %s%s", g, sticks_game_axis_role[g],
                                 view.reversed[g] ? ", reversed" : "");
-            out += format("  %-4d  %+6d  %s  %+6d  %+6d..%+-6d  %s\n", a, x.value, bar(x.value, 23).c_str(),
+            out += sticks_format("  %-4d  %+6d  %s  %+6d  %+6d..%+-6d  %s\n", a, x.value, bar(x.value, 23).c_str(),
                           x.centre, x.low, x.high, drives.c_str());
         }
         if (dev.buttons > 0) {
             out += "  buttons pressed:";
             int any = 0;
             for (int b = 0; b < dev.buttons; b++)
-                if (dev.button[b]) out += format(" %d", b), any = 1;
+                if (dev.button[b]) out += sticks_format(" %d", b), any = 1;
             out += any ? "\n" : " none\n";
         }
     }
     if (view.chosen >= 0)
-        out += format("Mapping to use: --joystick %d --joystick-axes %s\n", view.chosen,
+        out += sticks_format("Mapping to use: --joystick %d --joystick-axes %s\n", view.chosen,
                       sticks_mapping(view).c_str());
     const STICKS_RADIO& r = view.radio;
     if (r.source.empty()) {
         out += "Radio: none (--radio sim or --radio DEVICE puts a transmitter on LPT1)\n";
     } else if (!r.found) {
-        out += format("Radio %s on LPT1: no pulse train\n", r.source.c_str());
+        out += sticks_format("Radio %s on LPT1: no pulse train\n", r.source.c_str());
     } else {
-        out += format("Radio %s on LPT1: %d channels, frame %.2f ms\n", r.source.c_str(), r.channels,
+        out += sticks_format("Radio %s on LPT1: %d channels, frame %.2f ms\n", r.source.c_str(), r.channels,
                       r.frame_ms);
         for (int c = 0; c < r.channels; c++) {
             // 1.0..2.0 ms across the bar, as a transmitter's stick travel.
@@ -118,7 +117,7 @@ std::string sticks_table(const STICKS_VIEW& view) {
             int value = (int)((ms - 1.5) * 65535.0);
             if (value < -32768) value = -32768;
             if (value > 32767) value = 32767;
-            out += format("  channel %d  %6.3f ms  %s  %s\n", c + 1, ms, bar(value, 23).c_str(),
+            out += sticks_format("  channel %d  %6.3f ms  %s  %s\n", c + 1, ms, bar(value, 23).c_str(),
                           c < 4 ? sticks_channel_role[c] : "-");
         }
     }

@@ -56,6 +56,8 @@ std::string sticks_mapping(const STICKS_VIEW& view);
 // A new reading of an axis: its value and the travel seen.
 void sticks_note(STICK_AXIS* axis, int value, int first);
 
+// printf into a string (at most 511 characters), for the table and the window.
+std::string sticks_format(const char* f, ...) __attribute__((format(printf, 1, 2)));
 // The whole view as text, for a terminal.
 std::string sticks_table(const STICKS_VIEW& view);
 

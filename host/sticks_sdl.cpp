@@ -3,7 +3,6 @@
 // the window and the tests), and the window's keys.
 #include <SDL.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -100,16 +99,6 @@ void draw_bar(SDL_Renderer* r, int y, const STICK_AXIS& a, uint32_t fill_colour)
     fill(r, bar_x(a.centre), y - 1, 1, STICKS_BAR_H + 2, STICKS_CENTRE);
 }
 
-std::string printed(const char* f, ...) __attribute__((format(printf, 1, 2)));
-std::string printed(const char* f, ...) {
-    char s[256];
-    va_list args;
-    va_start(args, f);
-    vsnprintf(s, sizeof s, f, args);
-    va_end(args);
-    return s;
-}
-
 // Lays the view out from the top; with r null it only finds where the bar
 // of (device, axis) is.
 int layout(SDL_Renderer* r, const STICKS_VIEW& view, int want_device, int want_axis) {
@@ -127,7 +116,7 @@ int layout(SDL_Renderer* r, const STICKS_VIEW& view, int want_device, int want_a
         const STICK_DEVICE& dev = view.devices[d];
         if (r)
             text(r, 8, y,
-                 printed("Joystick %d: %.50s, %d axes, %d buttons%s", d, dev.name.c_str(), dev.axes, dev.buttons,
+                 sticks_format("Joystick %d: %.50s, %d axes, %d buttons%s", d, dev.name.c_str(), dev.axes, dev.buttons,
                          d == view.chosen ? ", feeds the game port" : ""),
                  d == view.chosen ? HEAD : GREY);
         y += LINE + 2;
@@ -136,14 +125,14 @@ int layout(SDL_Renderer* r, const STICKS_VIEW& view, int want_device, int want_a
             if (!r || y + AXIS_ROW > STICKS_H - 3 * LINE) continue;
             const STICK_AXIS& x = dev.axis[a];
             int selected = d == view.chosen && a == view.selected;
-            text(r, 8, y + 1, printed("axis %d", a), selected ? STICKS_FILL_SELECTED : WHITE);
+            text(r, 8, y + 1, sticks_format("axis %d", a), selected ? STICKS_FILL_SELECTED : WHITE);
             draw_bar(r, y, x, selected ? STICKS_FILL_SELECTED : STICKS_FILL);
-            text(r, STICKS_BAR_X + STICKS_BAR_W + 8, y + 1, printed("%+6d", x.value), WHITE);
+            text(r, STICKS_BAR_X + STICKS_BAR_W + 8, y + 1, sticks_format("%+6d", x.value), WHITE);
             int g = d == view.chosen ? sticks_drives(view, a) : -1;
             // The role's first word: the line ends at the window's edge.
             std::string role = g < 0 ? "" : sticks_game_axis_role[g];
             role = role.substr(0, role.find(' '));
-            std::string drives = g < 0 ? "-" : printed("game-port axis %d, %s%s", g, role.c_str(),
+            std::string drives = g < 0 ? "-" : sticks_format("game-port axis %d, %s%s", g, role.c_str(),
                                                       view.reversed[g] ? ", reversed" : "");
             text(r, STICKS_BAR_X + STICKS_BAR_W + 72, y + 1, drives, g < 0 ? GREY : HEAD);
         }
@@ -165,10 +154,10 @@ int layout(SDL_Renderer* r, const STICKS_VIEW& view, int want_device, int want_a
         text(r, 8, y, "Radio: none (--radio sim or --radio DEVICE puts a transmitter on LPT1)", GREY);
         y += LINE;
     } else if (!radio.found) {
-        text(r, 8, y, printed("Radio %.40s on LPT1: no pulse train", radio.source.c_str()), WHITE);
+        text(r, 8, y, sticks_format("Radio %.40s on LPT1: no pulse train", radio.source.c_str()), WHITE);
         y += LINE;
     } else {
-        text(r, 8, y, printed("Radio %.40s on LPT1: %d channels, frame %.2f ms", radio.source.c_str(),
+        text(r, 8, y, sticks_format("Radio %.40s on LPT1: %d channels, frame %.2f ms", radio.source.c_str(),
                               radio.channels, radio.frame_ms), HEAD);
         y += LINE + 2;
         for (int c = 0; c < radio.channels && y + AXIS_ROW <= STICKS_H - 3 * LINE; c++, y += AXIS_ROW) {
@@ -176,16 +165,16 @@ int layout(SDL_Renderer* r, const STICKS_VIEW& view, int want_device, int want_a
             long v = (long)((ms - 1.5) * 65535.0);
             int value = (int)(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
             STICK_AXIS a = {value, 0, value, value};
-            text(r, 8, y + 1, printed("ch %d", c + 1), WHITE);
+            text(r, 8, y + 1, sticks_format("ch %d", c + 1), WHITE);
             draw_bar(r, y, a, STICKS_FILL);
-            text(r, STICKS_BAR_X + STICKS_BAR_W + 8, y + 1, printed("%.3f ms", ms), WHITE);
+            text(r, STICKS_BAR_X + STICKS_BAR_W + 8, y + 1, sticks_format("%.3f ms", ms), WHITE);
             text(r, STICKS_BAR_X + STICKS_BAR_W + 88, y + 1, c < 4 ? sticks_channel_role[c] : "-", GREY);
         }
     }
     int bottom = y + LINE;
     if (bottom > STICKS_H - 2 * LINE - 4) bottom = STICKS_H - 2 * LINE - 4;
     if (view.chosen >= 0)
-        text(r, 8, bottom, printed("Mapping to use: --joystick %d --joystick-axes %s", view.chosen,
+        text(r, 8, bottom, sticks_format("Mapping to use: --joystick %d --joystick-axes %s", view.chosen,
                                    sticks_mapping(view).c_str()), WHITE);
     text(r, 8, bottom + LINE, view.message.substr(0, 98), STICKS_FILL_SELECTED);
     return y;

@@ -193,19 +193,6 @@ TEST_F(Settings, TheHomeIsFoundByTheBaseDirectoryRule) {
     if (!saved_home.empty()) setenv("HOME", saved_home.c_str(), 1);
 }
 
-// A shell command's output and status.
-kex_run::RUN shell(const std::string& command) {
-    kex_run::RUN r{-1, ""};
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-    int status = pclose(p);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
 // The program: a headless run reads the home's file only when named; a
 // damaged one is reported with its line and flown without. Whether the
 // settings' transmitter was there the report after the flight says.
@@ -230,12 +217,12 @@ TEST_F(Settings, HeadlessRunsReadOnlyTheNamedFile) {
         {"--config '" + dir + "/none.conf'", 2, "cannot read the settings file"},
     };
     for (const auto& c : cases) {
-        kex_run::RUN r = shell(kex + c.options);
+        kex_run::RUN r = kex_run::shell(kex + c.options);
         EXPECT_EQ(r.status, c.status) << c.options << "\n" << r.out;
         EXPECT_NE(r.out.find(c.shows), std::string::npos) << c.options << "\n" << r.out;
     }
     write(conf, "radio = sim\nradio-channels = 12\n");
-    kex_run::RUN r = shell(kex + "--config '" + conf + "'");
+    kex_run::RUN r = kex_run::shell(kex + "--config '" + conf + "'");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find(conf + ":2: --radio-channels takes a number from 1 to 8, not 12; the settings file is ignored"),
               std::string::npos)

@@ -215,8 +215,9 @@ TEST_F(Session, APauseHoldsTheFlightAndResumesItUnchanged) {
         size_t retrace = a.column.at("retrace"), gap_at = 0;
         double gap = 0;
         for (size_t r = 0; r < std::min(a.rows.size(), b.rows.size()); r++) {
-            for (size_t k = 0; k < a.header.size(); k++)
+            for (size_t k = 0; k < a.header.size(); k++) {
                 if (k != retrace) ASSERT_EQ(a.rows[r][k], b.rows[r][k]) << "row " << r << " " << a.header[k];
+            }
             if (r > 0 && b.rows[r][retrace] - b.rows[r - 1][retrace] > gap)
                 gap = b.rows[r][retrace] - b.rows[r - 1][retrace], gap_at = r;
         }

@@ -19,11 +19,10 @@ struct RUN {
     std::string out;    // standard output and error
 };
 
-// kex with `arguments` (shell words), cut after two minutes.
-inline RUN run(const std::string& arguments) {
-    std::string command = "timeout 120 '" + std::string(KEX_BINARY) + "' " + arguments + " 2>&1";
+// A shell command's output (standard error too) and exit status.
+inline RUN shell(const std::string& command) {
     RUN r{-1, ""};
-    FILE* p = popen(command.c_str(), "r");
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
     if (!p) return r;
     char buffer[4096];
     size_t n;
@@ -31,6 +30,11 @@ inline RUN run(const std::string& arguments) {
     int status = pclose(p);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// kex with `arguments` (shell words), cut after two minutes.
+inline RUN run(const std::string& arguments) {
+    return shell("timeout 120 '" + std::string(KEX_BINARY) + "' " + arguments);
 }
 
 struct LOG {
