@@ -216,7 +216,8 @@ TEST_F(Session, APauseHoldsTheFlightAndResumesItUnchanged) {
         double gap = 0;
         for (size_t r = 0; r < std::min(a.rows.size(), b.rows.size()); r++) {
             for (size_t k = 0; k < a.header.size(); k++) {
-                if (k != retrace) ASSERT_EQ(a.rows[r][k], b.rows[r][k]) << "row " << r << " " << a.header[k];
+                if (k == retrace) continue;
+                ASSERT_EQ(a.rows[r][k], b.rows[r][k]) << "row " << r << " " << a.header[k];
             }
             if (r > 0 && b.rows[r][retrace] - b.rows[r - 1][retrace] > gap)
                 gap = b.rows[r][retrace] - b.rows[r - 1][retrace], gap_at = r;
