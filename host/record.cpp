@@ -10,6 +10,7 @@
 #include "host/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"
+#include "pc/keyboard.h"
 
 namespace {
 
@@ -18,14 +19,16 @@ uint64_t stamped_ns = UINT64_MAX;   // time of the group being written
 int host_axes[4];
 int host_axes_known = 0;
 
-void stamp(void) {
-    if (pc_ns == stamped_ns) return;
-    stamped_ns = pc_ns;
+void stamp_at(uint64_t ns) {
+    if (ns == stamped_ns) return;
+    stamped_ns = ns;
     // Each group on a line of its own; the count of what was written tells
     // the first (a pipe has no position to ask).
     output_printf(&out, "%s@%" PRIu64 ".%09" PRIu64, out.written > 0 ? "\n" : "",
-                  pc_ns / 1000000000, pc_ns % 1000000000);
+                  ns / 1000000000, ns % 1000000000);
 }
+
+void stamp(void) { stamp_at(pc_ns); }
 
 void write_stick(const char* prefix, const char* name, int value) {
     char text[40];
@@ -46,6 +49,14 @@ int record_open(const char* path) {
 
 void record_close(void) {
     if (!out.file) return;
+    // A run stopped by a signal ends at the program's last look for a key
+    // before it (or its last event, if later): the replay winds down at that
+    // look, where the cut run had written all it wrote. (The time the signal
+    // was seen may lie after a look and before that frame's log row, which
+    // the replay would then write.) A run already winding down has its end
+    // stamped.
+    if (pc_stop_signal && !pc_closing && (stamped_ns == UINT64_MAX || key_looked_ns > stamped_ns))
+        stamp_at(key_looked_ns);
     output_printf(&out, "\n");
     if (output_close(&out) != 0) pc_fail_at_exit("could not write the recording", out.path.c_str());
 }

@@ -1,6 +1,7 @@
 // The BIOS keyboard buffer. A key is an int: its ASCII code, or
 // KEY_EXTENDED | scan code for keys that DOS reports as 0 then the scan code.
 #pragma once
+#include <cstdint>
 
 enum { KEY_EXTENDED = 0x100 };
 enum {
@@ -15,3 +16,7 @@ void key_push(int key);     // from the host or the script; drops keys when full
 int key_pending(void);      // bytes waiting (an extended key counts twice)
 int key_pop_byte(void);     // next byte as getch returns it; -1 when empty
 void key_clear(void);
+// The emulated time at which the program last began to look for a key
+// (kbhit, getch): a run cut there has the outputs of its replay stopped
+// there (host/record.cpp).
+extern uint64_t key_looked_ns;
