@@ -270,12 +270,17 @@ int parse_axes(const char* text, int axis[4], int reversed[4]) {
 
 // The host options. Each sets its part of BOOT_ARGS from its value (null
 // for a flag) and returns null, or the start of the message for a bad
-// value, which the value then ends.
+// value, which the value then ends. RECORDED marks an option that changes
+// the telemetry or the emulated pictures: --record writes it into the
+// recording's header, a replay applies it, and a command line that
+// contradicts it is refused.
 enum OPTION_KIND { FLAG, VALUE };
+enum { RECORDED = 1 };
 struct OPTION {
     const char* name;
     OPTION_KIND kind;
     const char* (*set)(BOOT_ARGS* a, const char* value);
+    int recorded = 0;
 };
 
 int set_ms(const char* value, uint64_t* ns) {
@@ -308,24 +313,24 @@ const OPTION options[] = {
          return nullptr;
      }},
     {"record", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.record = v, nullptr; }},
-    {"radio", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.radio = v, nullptr; }},
+    {"radio", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.radio = v, nullptr; }, RECORDED},
     {"radio-channels", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
          a->sim_options = 1;
          if (parse_int(v, 1, RADIO_MAX_CHANNELS, &a->sim.channels) != 0)
              return "--radio-channels takes a number from 1 to 8, not";
          return nullptr;
-     }},
+     }, RECORDED},
     {"radio-frame", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
          a->sim_options = 1;
          if (set_ms(v, &a->sim.frame_ns)) return "--radio-frame takes milliseconds like 22.5 (at most 1000), not";
          return nullptr;
-     }},
+     }, RECORDED},
     {"radio-separator", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
          a->sim_options = 1;
          if (set_ms(v, &a->sim.separator_ns))
              return "--radio-separator takes milliseconds like 22.5 (at most 1000), not";
          return nullptr;
-     }},
+     }, RECORDED},
     {"radio-pulse", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
          a->sim_options = 1;
          const char* end;
@@ -333,17 +338,17 @@ const OPTION options[] = {
              parse_ms(end + 1, &a->sim.max_ns, &end) != 0 || *end)
              return "--radio-pulse takes two lengths in ms like 1.0,2.0, not";
          return nullptr;
-     }},
+     }, RECORDED},
     {"radio-invert", FLAG, [](BOOT_ARGS* a, const char*) -> const char* {
          a->sim_options = 1;
          return a->sim.inverted = 1, nullptr;
-     }},
+     }, RECORDED},
     {"radio-glitch", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
          a->sim_options = 1;
          if (parse_int(v, 0, 1000000, &a->sim.glitch) != 0)
              return "--radio-glitch takes a number of frames from 0 to 1000000, not";
          return nullptr;
-     }},
+     }, RECORDED},
     {"wav", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.wav = v, nullptr; }},
     {"mute", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.mute = 1, nullptr; }},
     {"sticks", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.sticks = 1, nullptr; }},
@@ -352,8 +357,8 @@ const OPTION options[] = {
     {"zoom", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
          if (parse_zoom(v, &a->options.zoom) != 0) return "--zoom takes a factor from 1 to 16 like 2 or 1.5, not";
          return nullptr;
-     }},
-    {"autozoom", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.autozoom = 1, nullptr; }},
+     }, RECORDED},
+    {"autozoom", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.autozoom = 1, nullptr; }, RECORDED},
     {"strip", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.strip = 1, nullptr; }},
     {"vga-general", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.vga_general = 1, nullptr; }},
     {"video-bytes", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.video_bytes = 1, nullptr; }},
@@ -364,8 +369,13 @@ const OPTION options[] = {
 // line's.
 const char* const settable[] = {
     "scale", "fullscreen", "joystick", "joystick-axes", "radio", "radio-channels", "radio-frame",
-    "radio-separator", "radio-pulse", "radio-invert", "radio-glitch", "mute", "strip",
+    "radio-separator", "radio-pulse", "radio-invert", "radio-glitch", "mute", "strip", "zoom", "autozoom",
 };
+static_assert(std::size(options) <= BOOT_MAX_OPTIONS, "BOOT_ARGS.given holds a text for every option");
+
+// While set, a settings file's lines for the flight's options are left out
+// (a replay takes those from its recording's header).
+int settings_skip_recorded = 0;
 
 const OPTION* find_option(const char* name, size_t length) {
     for (const OPTION& o : options)
@@ -525,19 +535,24 @@ int boot_parse_settings(const char* text, size_t length, BOOT_ARGS* args, char* 
         for (const char* s : settable) allowed |= name == s;
         if (!option) return bad("unknown setting \"" + name + "\"");
         if (!allowed) return bad("\"" + name + "\" is given on the command line only");
+        if (settings_skip_recorded && option->recorded) continue;
+        const char** given = &result.given[option - options];
         if (option->kind == FLAG) {
             if (value == "yes") option->set(&result, nullptr);
             else if (value != "no") return bad("\"" + name + "\" takes yes or no, not \"" + value + "\"");
             if (value == "no" && name == "mute") result.options.mute = 0;
             if (value == "no" && name == "fullscreen") result.options.fullscreen = 0;
             if (value == "no" && name == "radio-invert") result.sim.inverted = 0;
+            if (value == "no" && name == "autozoom") result.options.autozoom = 0;
             if (name == "strip") result.options.window_strip = value == "yes";
+            *given = value == "yes" ? "" : nullptr;
             continue;
         }
         if (value.empty()) return bad("\"" + name + "\" needs a value");
         kept.push_back(value);
         if (const char* why = option->set(&result, kept.back().c_str()))
             return bad(std::string(why) + " " + value);
+        *given = kept.back().c_str();
     }
     *args = result;
     return 0;
@@ -576,12 +591,120 @@ int boot_parse_over(int* argc, char** argv, BOOT_ARGS* args, char* message, size
         if (option->kind == VALUE && value[0] == '\0' && opt != "--keys")
             return usage_error(message, size, "needs a value:", opt.c_str());
         if (const char* bad = option->set(args, value)) return usage_error(message, size, bad, value);
+        args->given[option - options] = value ? value : "";
         if (args->help) break;   // --help shows the text, whatever follows
     }
     argv[kept] = nullptr;
     *argc = kept;
     return 0;
 }
+
+namespace {
+
+// An option's text as a recording holds it: a pulse train's file made
+// absolute, so that the replay finds it from anywhere.
+std::string flight_text(const OPTION* option, const char* text) {
+    std::string path;
+    if (strcmp(option->name, "radio") == 0 && strncmp(text, "wav:", 4) == 0 && text[4] &&
+        absolute(text + 4, &path) == 0)
+        return "wav:" + path;
+    return text;
+}
+
+// 1 when two texts of an option (null: not given) fly the same: the same
+// text, or values that set the same (--zoom 2 and --zoom 2.0).
+int same_flight(const OPTION* option, const char* a, const char* b) {
+    if (!a && !b) return 1;
+    std::string ta = a ? flight_text(option, a) : "", tb = b ? flight_text(option, b) : "";
+    if (a && b && ta == tb) return 1;
+    BOOT_ARGS x, y;
+    boot_defaults(&x);
+    memcpy(&y, &x, sizeof x);
+    const char* value_a = option->kind == FLAG ? nullptr : ta.c_str();
+    const char* value_b = option->kind == FLAG ? nullptr : tb.c_str();
+    if ((a && option->set(&x, value_a)) || (b && option->set(&y, value_b))) return 0;
+    y.sim_options = x.sim_options;   // which shape options were given is no difference
+    return memcmp(&x, &y, sizeof x) == 0;
+}
+
+// "--NAME VALUE" as a header holds it, or "--NAME" for a flag.
+std::string option_text(const OPTION* option, const char* text) {
+    std::string t = std::string("--") + option->name;
+    return option->kind == FLAG ? t : t + " " + script_header_quote(flight_text(option, text));
+}
+
+// The header of a recording of a run flown with args: every flight option
+// given, in the table's order (a simulated transmitter's shape only when it
+// is flown). Empty at the defaults, so such recordings stay as they were.
+std::string recording_header(const BOOT_ARGS& args, int simulated) {
+    std::string header;
+    for (const OPTION& o : options) {
+        const char* text = args.given[&o - options];
+        if (!o.recorded || !text || (!simulated && strncmp(o.name, "radio-", 6) == 0)) continue;
+        for (const char* c = text; *c; c++)
+            if ((unsigned char)*c < 0x20 || *c == 0x7F)
+                fail(2, "a recording's header cannot hold a control character: give another value for",
+                     (std::string("--") + o.name).c_str());
+        header += " " + option_text(&o, text);
+    }
+    return header;
+}
+
+// A key script with a header (a recording): the options in it are the
+// flight's. The command line may repeat them but not contradict them (status
+// 2); they override the settings file; the options they leave out are at
+// their defaults. args becomes: the settings file without the flight's
+// options (settings_text, when it was read), the header, the command line.
+void apply_recording_header(const std::string& script, const BOOT_ARGS& command,
+                            const std::vector<char*>& command_line, const std::string* settings_text,
+                            BOOT_ARGS* args) {
+    static std::vector<std::string> words;   // the texts the options point into
+    size_t length = script_header(script.data(), script.size());
+    if (script_header_words(script.data(), length, &words) != 0)
+        fail(2, "the recording's header has a quote left open:", script.substr(0, length).c_str());
+    std::vector<char*> line{(char*)"kex"};
+    for (std::string& w : words) line.push_back(&w[0]);
+    line.push_back(nullptr);
+    int count = (int)line.size() - 1;
+    char message[1024];
+    BOOT_ARGS flown;
+    if (boot_parse_options(&count, line.data(), &flown, message, sizeof message) != 0)
+        fail(2, "the recording's header:", message);
+    if (count > 1) fail(2, "the recording's header holds what is no option:", line[1]);
+    for (const OPTION& o : options)
+        if (flown.given[&o - options] && !o.recorded)
+            fail(2, "the recording's header holds an option that does not change the flight:",
+                 (std::string("--") + o.name).c_str());
+
+    for (const OPTION& o : options) {
+        const char *was = flown.given[&o - options], *now = command.given[&o - options];
+        if (o.recorded && now && !same_flight(&o, was, now)) {
+            std::string why = (was ? "flown with " + option_text(&o, was) : std::string("flown without --") + o.name) +
+                              "; the command line gives " + option_text(&o, now);
+            fail(2, "the recording was", why.c_str());
+        }
+    }
+    BOOT_ARGS result;
+    boot_defaults(&result);
+    if (settings_text) {
+        settings_skip_recorded = 1;
+        boot_parse_settings(settings_text->data(), settings_text->size(), &result, message, sizeof message);
+        settings_skip_recorded = 0;
+        result.sim_options = 0;
+    }
+    for (const OPTION& o : options)
+        if (const char* text = flown.given[&o - options]) {
+            o.set(&result, o.kind == FLAG ? nullptr : text);
+            result.given[&o - options] = text;
+        }
+    std::vector<char*> again(command_line);
+    count = (int)again.size() - 1;
+    if (boot_parse_over(&count, again.data(), &result, message, sizeof message) != 0)
+        fail(PC_EXIT_USAGE, message, nullptr);
+    *args = result;
+}
+
+}  // namespace
 
 void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     host_events_install();
@@ -595,12 +718,15 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         fputs(usage, stdout);
         exit(0);
     }
+    const BOOT_ARGS command = args;   // the command line's alone
+    static std::string settings_text;
+    int settings_used = 0;
     // The settings file, under the command line. Headless runs read one
     // only when it is named, so that scripts and replays fly alike anywhere.
     static std::string settings;
     settings = settings_path(args.config);
     if (!args.no_config && !settings.empty() && (args.config || !args.options.headless)) {
-        std::string text;
+        std::string& text = settings_text;
         if (read_file(settings.c_str(), &text) != 0) {
             if (args.config || errno != ENOENT) {
                 std::string why = settings + ": " + strerror(errno);
@@ -616,21 +742,20 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
                         message);
             } else {
                 base.sim_options = 0;   // a shape for a simulated transmitter not flown is no fault
-                int count = (int)command_line.size() - 1;
-                if (boot_parse_over(&count, command_line.data(), &base, message, sizeof message) != 0)
+                std::vector<char*> line(command_line);
+                int count = (int)line.size() - 1;
+                if (boot_parse_over(&count, line.data(), &base, message, sizeof message) != 0)
                     fail(PC_EXIT_USAGE, message, nullptr);
                 args = base;
+                settings_used = 1;
             }
         }
     }
-    pc_options = args.options;
-    pc_options.settings = settings.empty() ? nullptr : settings.c_str();
-    vga_bulk = !pc_options.vga_general;
     const char* keys_file = args.keys_file;
 
     // Files named on the command line are relative to where kex was started.
     if (keys_file) {
-        if (pc_options.keys) fail(2, "give --keys or --keys-file, not both", nullptr);
+        if (args.options.keys) fail(2, "give --keys or --keys-file, not both", nullptr);
         struct stat st;
         if (stat(keys_file, &st) == 0 && S_ISDIR(st.st_mode))
             fail(2, "the key script is a directory, not a file:", keys_file);
@@ -638,9 +763,15 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             std::string why = std::string(keys_file) + ": " + strerror(errno);
             fail(2, "cannot read the key script", why.c_str());
         }
-    } else if (pc_options.keys) {
-        keys_text = pc_options.keys;
+    } else if (args.options.keys) {
+        keys_text = args.options.keys;
     }
+    // A recording flies with the options it was flown with.
+    if (script_header(keys_text.data(), keys_text.size()) > 0)
+        apply_recording_header(keys_text, command, command_line, settings_used ? &settings_text : nullptr, &args);
+    pc_options = args.options;
+    pc_options.settings = settings.empty() ? nullptr : settings.c_str();
+    vga_bulk = !pc_options.vga_general;
     if (keys_file || pc_options.keys) {
         char bad[64];
         int loaded = script_load(keys_text.data(), keys_text.size(), bad, sizeof bad);
@@ -685,6 +816,8 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         if (absolute(radio + 4, &radio_wav_path) != 0)
             fail(2, "the current directory cannot be found, so give an absolute path for --radio wav:", radio + 4);
     }
+    // Made before --data changes the directory that relative paths start from.
+    std::string header = recording_header(args, simulated);
 
     // The data directory: the one given, else this one, unless it holds no
     // aircraft at all; then the data the program was built with.
@@ -747,7 +880,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     // Every option is checked: the outputs are opened (temporary files until
     // the run completes them), then the host.
     install_signals();
-    if (pc_options.record && record_open(pc_options.record) != 0) {
+    if (pc_options.record && record_open(pc_options.record, header.c_str()) != 0) {
         std::string why = std::string(pc_options.record) + ": " + strerror(errno);
         fail(PC_EXIT_FAILED, "cannot write the recording", why.c_str());
     }

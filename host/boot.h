@@ -45,6 +45,7 @@ extern PC_OPTIONS pc_options;
 extern OUTPUT host_log;
 
 // What the command line asks for, before anything is acted on.
+enum { BOOT_MAX_OPTIONS = 48 };   // room in the option table
 struct BOOT_ARGS {
     PC_OPTIONS options;
     const char* keys_file;   // --keys-file FILE
@@ -53,6 +54,10 @@ struct BOOT_ARGS {
     int help;                // --help: show the usage text, nothing else
     const char* config;      // --config FILE: the settings file to read
     int no_config;           // --no-config: read none
+    // The text each option of the table was last given (a flag's is ""),
+    // from the settings file or the command line; null when not given. A
+    // recording's header is made from those of the flight's options.
+    const char* given[BOOT_MAX_OPTIONS];
 };
 // Reads and removes the host options from argv (the program's own stay in
 // order) into args. 0, or PC_EXIT_USAGE with the message in message

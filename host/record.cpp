@@ -40,23 +40,31 @@ void write_stick(const char* prefix, const char* name, int value) {
 
 }  // namespace
 
-int record_open(const char* path) {
+int record_open(const char* path, const char* header) {
     if (output_open(&out, path) != 0) return 1;
     stamped_ns = UINT64_MAX;
     host_axes_known = 0;
+    // Its line break comes with the first group.
+    if (header && header[0]) {
+        output_printf(&out, "# kex%s", header);
+        output_flush(&out);
+    }
     return 0;
 }
 
 void record_close(void) {
     if (!out.file) return;
-    // A run stopped by a signal ends at the program's last look for a key
-    // before it (or its last event, if later): the replay winds down at that
-    // look, where the cut run had written all it wrote. (The time the signal
-    // was seen may lie after a look and before that frame's log row, which
-    // the replay would then write.) A run already winding down has its end
-    // stamped.
-    if (pc_stop_signal && !pc_closing && (stamped_ns == UINT64_MAX || key_looked_ns > stamped_ns))
-        stamp_at(key_looked_ns);
+    // A run stopped by a signal ends at the program's first look for a key
+    // after its last telemetry row, or where the signal was seen when there
+    // was none (and at its last event, if later): the replay winds down at
+    // that look, having written the rows the cut run wrote. (The signal may
+    // be seen after a frame's look and before its row, or in the crash pause
+    // after it, which the replay would then end early and log.) A run
+    // already winding down has its end stamped.
+    if (pc_stop_signal && !pc_closing) {
+        uint64_t end = key_looked_ns != UINT64_MAX ? key_looked_ns : pc_ns;
+        if (stamped_ns == UINT64_MAX || end > stamped_ns) stamp_at(end);
+    }
     output_printf(&out, "\n");
     if (output_close(&out) != 0) pc_fail_at_exit("could not write the recording", out.path.c_str());
 }

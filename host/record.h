@@ -3,8 +3,10 @@
 // so that the script replayed headless gives the same run.
 #pragma once
 
-// Starts the recording; 0 on success, else the file could not be created.
-int record_open(const char* path);
+// Starts the recording, with the header line "# kex" + header when header
+// is not empty (the options that change the flight, each " --NAME VALUE");
+// 0 on success, else the file could not be created.
+int record_open(const char* path, const char* header);
 // Ends it (at exit): completes the file and puts it in place; a failed
 // write fails the run.
 void record_close(void);

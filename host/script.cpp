@@ -3,6 +3,7 @@
 // buffer, stick moves to the scripted stick and transmitter.
 #include "host/script.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -217,13 +218,71 @@ int script_key(const char* token, size_t length) {
     return -1;
 }
 
+// The end of the blank-separated word at i on its line; *at its start.
+size_t line_word(const char* text, size_t length, size_t i, size_t* at) {
+    while (i < length && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r')) i++;
+    *at = i;
+    while (i < length && !is_space(text[i])) i++;
+    return i;
+}
+
+size_t script_header(const char* text, size_t length) {
+    size_t a, b;
+    size_t end = line_word(text, length, 0, &a);
+    if (end - a != 1 || text[a] != '#') return 0;
+    end = line_word(text, length, end, &b);
+    if (end - b != 3 || memcmp(text + b, "kex", 3) != 0) return 0;
+    const char* newline = (const char*)memchr(text + end, '\n', length - end);
+    return newline ? (size_t)(newline - text) + 1 : length;
+}
+
+int script_header_words(const char* line, size_t length, std::vector<std::string>* words) {
+    words->clear();
+    size_t at, i = line_word(line, length, 0, &at);   // "#"
+    i = line_word(line, length, i, &at);               // "kex"
+    while (i < length && line[i] != '\n') {
+        if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+            i++;
+            continue;
+        }
+        std::string word;
+        while (i < length && line[i] != '\n' && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
+            if (line[i] == '\'') {
+                const char* close = (const char*)memchr(line + i + 1, '\'', length - i - 1);
+                const char* newline = (const char*)memchr(line + i + 1, '\n', length - i - 1);
+                if (!close || (newline && newline < close)) return -1;
+                word.append(line + i + 1, (size_t)(close - line) - i - 1);
+                i = (size_t)(close - line) + 1;
+            } else if (line[i] == '\\') {
+                if (i + 1 >= length || line[i + 1] == '\n') return -1;
+                word += line[i + 1];
+                i += 2;
+            } else {
+                word += line[i++];
+            }
+        }
+        words->push_back(word);
+    }
+    return 0;
+}
+
+std::string script_header_quote(const std::string& word) {
+    bool plain = !word.empty();
+    for (char c : word)
+        plain = plain && (isalnum((unsigned char)c) || (c && strchr("_./:,+=@%-", c)));
+    if (plain) return word;
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 int script_load(const char* text, size_t length, char* bad, size_t bad_size) {
     std::vector<GROUP> new_groups{GROUP{0, 0, 0}};
     std::vector<EVENT> new_events;
     uint64_t retrace = 0;   // what +N counts from
     const uint64_t max_ns = pc_retrace_start(MAX_TOTAL_RETRACES);
     int uses_joy = 0;
-    size_t i = 0;
+    size_t i = script_header(text, length);   // applied by pc_boot
     while (i < length) {
         if (is_space(text[i])) {
             i++;

@@ -13,9 +13,16 @@
 // counts from the last retrace at or before T. Time never goes back.
 // The events between two time marks form a group, typed or moved at once
 // when its time comes.
+// A recording's header: a first line whose first two tokens are `#` and
+// `kex`, followed by the options the run was flown with as on a command line
+// (`# kex --zoom 2 --radio sim`). It is skipped here and applied by pc_boot.
+// (`#` is a key elsewhere; `kex` is no token, so no script a reader without
+// headers takes has one, and such a reader refuses one that has.)
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 enum { SCRIPT_MAX_PRESSES = 999 };          // largest N in KEY*N
 // Most events (key presses once KEY*N is counted out, stick moves, and the
@@ -33,6 +40,17 @@ enum { SCRIPT_TX_CHANNELS = 8 };
 // (bad then names the token that went over).
 int script_load(const char* text, size_t length, char* bad, size_t bad_size);
 void script_clear(void);
+
+// The length of text's header line, its line break included; 0 when the
+// text has no header.
+size_t script_header(const char* text, size_t length);
+// The words of a header line after `# kex`, each unquoted as the shell
+// would ('...' holds anything but a quote, \ takes the next byte as it is).
+// 0, or -1 for a quote left open or a backslash at the end.
+int script_header_words(const char* line, size_t length, std::vector<std::string>* words);
+// A word as the header writes it: as it is when every byte is safe in a
+// shell word, else in single quotes ('\'' for a quote).
+std::string script_header_quote(const std::string& word);
 
 // The key a single token names, or -1 (no `*N`, no `+N`).
 int script_key(const char* token, size_t length);

@@ -20,7 +20,9 @@ int key_bytes(int key) { return (key & KEY_EXTENDED) ? 2 : 1; }
 
 }  // namespace
 
-uint64_t key_looked_ns = 0;
+uint64_t key_looked_ns = UINT64_MAX;
+
+void key_look_mark(void) { key_looked_ns = UINT64_MAX; }
 
 void key_push(int key) {
     bool plain = key > 0 && key <= 0xFF;
@@ -55,7 +57,7 @@ void key_clear(void) {
 }
 
 int kbhit(void) {
-    key_looked_ns = pc_ns;
+    if (key_looked_ns == UINT64_MAX) key_looked_ns = pc_ns;
     pc_spend(COST_BIOS_NS);
     if (pc_closing || count > 0) return 1;
     // Headless, nobody else can type: once the script is used up, the run
@@ -68,7 +70,7 @@ int kbhit(void) {
 }
 
 int getch(void) {
-    key_looked_ns = pc_ns;
+    if (key_looked_ns == UINT64_MAX) key_looked_ns = pc_ns;
     pc_spend(COST_BIOS_NS);
     for (;;) {
         if (pc_closing) return 27;

@@ -16,7 +16,9 @@ void key_push(int key);     // from the host or the script; drops keys when full
 int key_pending(void);      // bytes waiting (an extended key counts twice)
 int key_pop_byte(void);     // next byte as getch returns it; -1 when empty
 void key_clear(void);
-// The emulated time at which the program last began to look for a key
-// (kbhit, getch): a run cut there has the outputs of its replay stopped
-// there (host/record.cpp).
+// The emulated time at which the program first began to look for a key
+// (kbhit, getch) since the last key_look_mark (each frame's telemetry row
+// sets one), UINT64_MAX if it has not: a replay that winds down there has
+// written the rows the run had (host/record.cpp).
 extern uint64_t key_looked_ns;
+void key_look_mark(void);

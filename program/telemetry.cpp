@@ -10,6 +10,7 @@
 #include "pc/host.h"
 
 #include "pc/clock.h"
+#include "pc/keyboard.h"
 #include "state/kex.h"
 
 static long frame = 0;
@@ -37,6 +38,7 @@ void telemetry_start(void) {
 void telemetry_new_flight(void) { flight++; }
 
 void telemetry_frame(const STEP_INPUTS* in, int contact) {
+    key_look_mark();   // where a recording cut after this row may end
     OUTPUT* log = &host_log;
     if (!log->file) return;
     output_printf(log, "%ld,%d,%llu,%d,%.17g,%.17g,%.17g,%.17g,%.17g", frame, flight,

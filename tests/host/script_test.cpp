@@ -272,6 +272,41 @@ TEST_F(Script, BadTimesAndSticksAreReported) {
     EXPECT_EQ(load("@0 @0 joy:ax=+1 joy:ay=-0 tx:1=1e-3 : = @ + @3.25"), 0);   // @ and + alone are keys
 }
 
+TEST_F(Script, AHeaderIsOnlyAFirstLineOfHashAndKexAndIsSkipped) {
+    struct Case {
+        const char* text;
+        size_t header;   // its length, 0 for none
+    } cases[] = {
+        {"# kex --zoom 2\n@1 q", 15},   {"#\tkex\r\n@1 q", 7}, {"  # kex", 7},
+        {"# kex", 5},                   {"# kexx\n@1 q", 0},    {"# Kex\n", 0},
+        {"#kex\n", 0},                  {"#\nkex\n", 0},        {"@1 q\n# kex\n", 0},
+        {"# # kex\n", 0},               {"", 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(script_header(c.text, strlen(c.text)), c.header) << c.text;
+    // The rest of a script with a header loads as it would alone; '#' is a
+    // key everywhere else, so scripts that type it keep their meaning.
+    ASSERT_EQ(load("# kex --zoom 2 'a b'\n# @0.5 q"), 0);
+    EXPECT_EQ(script_next_due_ns(), 0u);
+    run_to(600000000);
+    EXPECT_EQ(typed(), (std::vector<int>{'#', 'q'}));
+}
+
+TEST_F(Script, HeaderWordsReadBackAsTheyWereQuoted) {
+    const std::vector<std::string> words = {"--radio", "wav:/a b/it's.wav", "--zoom", "1.5", "", "\\x", "'"};
+    std::string line = "# kex";
+    for (const std::string& w : words) line += " " + script_header_quote(w);
+    EXPECT_EQ(script_header_quote("wav:/data/ppm-flight.wav"), "wav:/data/ppm-flight.wav");
+    std::vector<std::string> read;
+    ASSERT_EQ(script_header_words(line.data(), line.size(), &read), 0) << line;
+    EXPECT_EQ(read, words);
+    // The words end at the line break; a quote or backslash left open there fails.
+    std::string two = line + "\n@1 q";
+    ASSERT_EQ(script_header_words(two.data(), two.size(), &read), 0);
+    EXPECT_EQ(read, words);
+    for (const char* bad : {"# kex 'open\n'", "# kex x\\", "# kex x\\\n"})
+        EXPECT_EQ(script_header_words(bad, strlen(bad), &read), -1) << bad;
+}
+
 TEST_F(Script, StickMovesCountTowardTheBoundOnEvents) {
     std::string text;
     text.reserve(SCRIPT_MAX_TOTAL_PRESSES * 9u);
