@@ -86,7 +86,8 @@ const char usage[] =
     "  --radio-glitch N    about one simulated frame in N has a pulse dropped or\n"
     "                      stretched (default 0: none)\n"
     "  --record FILE       write a key script of the whole run, keys and sticks\n"
-    "                      with their times; replayed headless it flies the same\n"
+    "                      with their times, after a line of the options that\n"
+    "                      change the flight; replayed headless it flies the same\n"
     "  --mute              no engine sound in the window (m toggles it)\n"
     "  --wav FILE          write the PC speaker's sound as a WAV file (16-bit mono\n"
     "                      PCM, 44,100 Hz), headless too\n"
@@ -364,9 +365,9 @@ const OPTION options[] = {
     {"video-bytes", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.video_bytes = 1, nullptr; }},
 };
 
-// What a settings file may set: how the window looks and sounds, and the
-// sticks and radio it flies with. Files, scripts and runs are the command
-// line's.
+// What a settings file may set: how the window looks and sounds, the
+// sticks and radio it flies with, and the zoom. Files, scripts and runs are
+// the command line's.
 const char* const settable[] = {
     "scale", "fullscreen", "joystick", "joystick-axes", "radio", "radio-channels", "radio-frame",
     "radio-separator", "radio-pulse", "radio-invert", "radio-glitch", "mute", "strip", "zoom", "autozoom",
