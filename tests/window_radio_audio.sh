@@ -7,11 +7,8 @@
 set -euo pipefail
 kex=$1
 src=$2
-if ! command -v Xvfb >/dev/null; then
-    echo "SKIP: Xvfb is not installed"
-    exit 0
-fi
 . "$(dirname "$0")/../tools/xvfb.bash"
+need_tools Xvfb python3
 start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 
 # The recording as the capture's raw samples (32-bit float, mono, 44.1 kHz).

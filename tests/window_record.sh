@@ -6,23 +6,24 @@
 set -euo pipefail
 kex=$1
 src=$2
-for tool in Xvfb xdotool; do
-    if ! command -v $tool >/dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 0
-    fi
-done
 . "$(dirname "$0")/../tools/xvfb.bash"
+need_tools Xvfb xdotool python3
 start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 
-# The script moves the game port's stick; the keys come from the X server.
+# The script moves the game port's stick; the keys come from the X server,
+# through XTEST to the focused window. The log goes through a FIFO, so the
+# test sees the flight's frames as they are flown and types each key a
+# number of frames after the last, whatever the machine's speed.
 script="1 joy:ax=0 +160 joy:ax=0.3 +60 joy:ax=-0.2 joy:ay=0.02 +60 joy:ax=0 joy:ay=0"
+mkfifo "$work/log.fifo"
+cat "$work/log.fifo" >"$work/window.csv" &
+reader=$!
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
     "$kex" --data "$src/data" --scale 1 --keys "$script" --record "$work/flight.keys" \
-    --log "$work/window.csv" >"$work/window.txt" 2>"$work/window.err" &
+    --log "$work/log.fifo" >"$work/window.txt" 2>"$work/window.err" &
 kexpid=$!
 window=""
-for _ in $(seq 100); do
+for _ in $(seq 200); do
     window=$(xdotool search --onlyvisible --name '^Kestrix$' 2>/dev/null | head -n1 || true)
     [ -n "$window" ] && break
     kill -0 "$kexpid" 2>/dev/null || break
@@ -30,15 +31,27 @@ for _ in $(seq 100); do
 done
 [ -n "$window" ] || { echo "FAIL: no Kestrix window appeared"; cat "$work/window.err"; exit 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-sleep 2   # the intro screen paints for about 1.7 s; the script's 1 chooses
-type_key() { xdotool key --delay 0 "$@"; sleep 0.3; }
-type_key 2   # too slow to take off: nothing crashes
-sleep 1
+
+rows() { local n; n=$(wc -l <"$work/window.csv"); echo $((n > 0 ? n - 1 : 0)); }
+# wait_rows N: until the log holds N frames (60 s at most).
+wait_rows() {
+    for _ in $(seq 600); do
+        [ "$(rows)" -ge "$1" ] && return 0
+        kill -0 "$kexpid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "FAIL: the log holds $(rows) frames, not $1"; cat "$work/window.err"; exit 1
+}
+type_key() { xdotool key --delay 0 "$@"; }
+wait_rows 1   # the script's 1 chose; the flight has begun
+type_key 2    # too slow to take off: nothing crashes
+wait_rows $(( $(rows) + 80 ))
 type_key Right Right c
-sleep 1
+wait_rows $(( $(rows) + 80 ))
 type_key q
-sleep 0.5
-type_key Escape   # waits in the buffer through the report; the chooser ends the run
+# Esc waits in the buffer through the report; the chooser ends the run on
+# its press, so its release may find no window: the exit decides.
+type_key Escape 2>/dev/null || true
 status=0
 if ! wait_for_exit "$kexpid" 15; then
     echo "FAIL: kex did not end after the chooser's Esc; it received:"
@@ -47,6 +60,7 @@ if ! wait_for_exit "$kexpid" 15; then
 fi
 wait "$kexpid" || status=$?
 kexpid=""
+wait "$reader"   # the log's reader, once kex closed the FIFO
 [ $status = 0 ] || { echo "FAIL: the window run ended with status $status"; cat "$work/window.err"; exit 1; }
 
 grep -q ' 2' "$work/flight.keys" && grep -q ' Right' "$work/flight.keys" && grep -q ' Esc' "$work/flight.keys" \
