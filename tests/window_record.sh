@@ -52,16 +52,8 @@ type_key q
 # Esc waits in the buffer through the report; the chooser ends the run on
 # its press, so its release may find no window: the exit decides.
 type_key Escape 2>/dev/null || true
-status=0
-if ! wait_for_exit "$kexpid" 15; then
-    echo "FAIL: kex did not end after the chooser's Esc; it received:"
-    kill "$kexpid"; sleep 1; cat "$work/flight.keys"
-    exit 1
-fi
-wait "$kexpid" || status=$?
-kexpid=""
+expect_exit 0 15 "after the chooser's Esc" "$work/window.err"
 wait "$reader"   # the log's reader, once kex closed the FIFO
-[ $status = 0 ] || { echo "FAIL: the window run ended with status $status"; cat "$work/window.err"; exit 1; }
 
 grep -q ' 2' "$work/flight.keys" && grep -q ' Right' "$work/flight.keys" && grep -q ' Esc' "$work/flight.keys" \
     || { echo "FAIL: the typed keys are not in the recording"; cat "$work/flight.keys"; exit 1; }

@@ -85,12 +85,5 @@ echo "ok: the mapping saved, the file's other lines kept"
 # The monitor ends on the press: whether the release still finds the window
 # is not the test's concern; the program's exit is.
 xdotool key --delay 0 Escape 2>/dev/null || true
-if ! wait_for_exit "$kexpid" 10; then
-    echo "FAIL: the monitor did not end on Escape"
-    exit 1
-fi
-status=0
-wait "$kexpid" || status=$?
-kexpid=""
-[ $status = 0 ] || { echo "FAIL: the monitor ended with status $status"; cat "$work/err.txt"; exit 1; }
+expect_exit 0 10 "on Escape" "$work/err.txt"
 echo "ok: the monitor ended on Escape with status 0"

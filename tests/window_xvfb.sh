@@ -122,15 +122,4 @@ done
 cat "$work/compare.txt"
 grep -q '^PASS' "$work/compare.txt" || exit 1
 kill "$kexpid"   # SIGTERM: the run stops at once as a cut, status 3
-if ! wait_for_exit "$kexpid" 10; then
-    echo "FAIL: kex did not end on SIGTERM"
-    exit 1
-fi
-status=0
-wait "$kexpid" || status=$?
-kexpid=""
-if [ $status != 3 ]; then
-    echo "FAIL: kex ended with status $status on SIGTERM, not 3"
-    cat "$work/window.err"
-    exit 1
-fi
+expect_exit 3 10 "on SIGTERM" "$work/window.err"

@@ -49,6 +49,21 @@ wait_for_exit() {
     ! kill -0 "$1" 2>/dev/null
 }
 
+# expect_exit STATUS SECONDS WHAT ERRFILE: kex (kexpid) ends within SECONDS
+# with STATUS, or the test fails, saying WHAT it waited for and showing
+# ERRFILE.
+expect_exit() {
+    if ! wait_for_exit "$kexpid" "$2"; then
+        echo "FAIL: kex did not end $3 within $2 s"
+        cat "$4"
+        exit 1
+    fi
+    local status=0
+    wait "$kexpid" || status=$?
+    kexpid=""
+    [ "$status" = "$1" ] || { echo "FAIL: kex ended $3 with status $status, not $1"; cat "$4"; exit 1; }
+}
+
 stop_x_clients() {
     if [ -n "$kexpid" ]; then
         kill "$kexpid" 2>/dev/null || true
