@@ -244,6 +244,93 @@ TEST_F(Settings, TheSavedMappingReadsBackAndTheRestStays) {
     EXPECT_EQ(kex_run::slurp(path), odd + "joystick = 1\njoystick-axes = 2,-0,3,1\n");
 }
 
+// A save rewrites the lines of its names and keeps every other byte: line
+// endings, a last line without one, a byte-order mark, bytes that are no
+// setting. Saved again with the same values, the file is not written.
+TEST_F(Settings, TheSaveRewritesOnlyItsLines) {
+    const char* names[] = {"joystick", "joystick-axes"};
+    const char* values[] = {"1", "2,-0,3,1"};
+    const std::string bom = "\xEF\xBB\xBF", set = "joystick-axes = 2,-0,3,1";
+    struct {
+        std::string before, after;
+    } cases[] = {
+        {"", "joystick = 1\n" + set + "\n"},
+        {"# mine\r\njoystick = 0\r\nscale = 2\r\n", "# mine\r\njoystick = 1\r\nscale = 2\r\n" + set + "\r\n"},
+        {"scale = 2", "scale = 2\njoystick = 1\n" + set + "\n"},
+        {"scale = 2\njoystick = 0", "scale = 2\njoystick = 1\n" + set + "\n"},
+        {"scale = 2\n" + set + "\njoystick = 0", "scale = 2\n" + set + "\njoystick = 1"},
+        {bom + "joystick = 0\n", bom + "joystick = 1\n" + set + "\n"},
+        {bom, bom + "joystick = 1\n" + set + "\n"},
+        {"# caf\xE9 \x01\x7F\n\tscale\t=\t2  \nvolume = 11\n\n",
+         "# caf\xE9 \x01\x7F\n\tscale\t=\t2  \nvolume = 11\n\njoystick = 1\n" + set + "\n"},
+    };
+    std::string path = dir + "/kex.conf";
+    for (const auto& c : cases) {
+        write(path, c.before);
+        ASSERT_EQ(settings_set(path, names, values, 2), 0) << c.before;
+        EXPECT_EQ(kex_run::slurp(path), c.after) << c.before;
+        struct stat first, second;
+        ASSERT_EQ(stat(path.c_str(), &first), 0);
+        ASSERT_EQ(settings_set(path, names, values, 2), 0) << c.before;
+        ASSERT_EQ(stat(path.c_str(), &second), 0);
+        EXPECT_EQ(first.st_ino, second.st_ino) << c.before;   // not renamed over: not written
+        EXPECT_EQ(kex_run::slurp(path), c.after) << c.before;
+    }
+}
+
+// What a save leaves alone, and says so: a file that is not text (UTF-16
+// holds NUL bytes), and anything but a regular file (a FIFO would block, a
+// directory is none). Nothing is created beside them.
+TEST_F(Settings, TheSaveLeavesAloneWhatItCannotReadAsText) {
+    const char* names[] = {"joystick-axes"};
+    const char* values[] = {"1,0,2,3"};
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("# mine\nscale = 2\njoystick-axes = 0,1,2,3\n")) utf16 += c, utf16 += '\0';
+    std::string text_path = dir + "/utf16.conf";
+    write(text_path, utf16);
+    EXPECT_EQ(settings_set(text_path, names, values, 1), SETTINGS_NOT_TEXT);
+    EXPECT_EQ(kex_run::slurp(text_path), utf16);
+
+    std::string fifo = dir + "/fifo.conf", folder = dir + "/folder.conf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(folder);
+    for (const std::string& path : {fifo, folder}) {
+        EXPECT_EQ(settings_set(path, names, values, 1), SETTINGS_NOT_REGULAR) << path;
+        std::string text;
+        EXPECT_EQ(settings_read(path, &text), SETTINGS_NOT_REGULAR) << path;
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_empty(folder));
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir)) files++, (void)e;
+    EXPECT_EQ(files, 3);
+}
+
+// A relative --config is read and saved where the program started, not in
+// the --data directory it then works in.
+TEST_F(Settings, ARelativeConfigIsSavedWhereTheProgramStarted) {
+    fs::create_directories(dir + "/mydata");
+    write(dir + "/radio.cfg", "# mine\nscale = 2\n");
+    auto monitor = boot_sticks_monitor;
+    boot_sticks_monitor = [](int) -> int {
+        const char* names[] = {"joystick-axes"};
+        const char* values[] = {"1,0,2,3"};
+        return pc_options.scale == 2 && settings_set(pc_options.settings, names, values, 1) == 0 ? 0 : 1;
+    };
+    std::string was = fs::current_path();
+    fs::current_path(dir);
+    std::vector<std::string> words = {"kex", "--sticks", "--headless", "--config", "radio.cfg", "--data", "mydata"};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int argc = (int)words.size();
+    EXPECT_EXIT(pc_boot(&argc, argv.data(), nullptr), ::testing::ExitedWithCode(0), "");
+    fs::current_path(was);
+    boot_sticks_monitor = monitor;
+    EXPECT_EQ(kex_run::slurp(dir + "/radio.cfg"), "# mine\nscale = 2\njoystick-axes = 1,0,2,3\n");
+    EXPECT_FALSE(fs::exists(dir + "/mydata/radio.cfg"));
+}
+
 TEST_F(Settings, AFailedSaveLeavesTheOldFileWhole) {
     std::string path = dir + "/kex.conf";
     std::string old = "# a file of some length, longer than the limit below\nscale = 4\n";
