@@ -519,10 +519,53 @@ int boot_refused(const BOOT_ARGS& args, std::string* why) {
     return 0;
 }
 
-int boot_apply_settings(const char* text, size_t length, int argc, char* const* argv, BOOT_ARGS* args,
-                        std::vector<BOOT_SKIPPED>* skipped, char* message, size_t size) {
+namespace {
+
+// Applies one line of a settings file (its number given) to args: "" when
+// it is good, and *set when it set something (not a blank line or a
+// comment); else why it is refused.
+std::string apply_setting(std::string line, int number, BOOT_ARGS* args, int* set) {
     // The values stay for the run: the options point into them.
     static std::deque<std::string> kept;   // never moved as it grows
+    *set = 0;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 1000) return "the line is too long";
+    for (char c : line)
+        if ((unsigned char)c < 0x20 && c != '\t') return "the line holds a control character";
+    SETTINGS_LINE split;
+    settings_split(line, &split);
+    const std::string& name = split.name;
+    const std::string& value = split.value;
+    if (name.empty()) return "";
+    if (!split.has_equals) return "expected NAME = VALUE, not \"" + line + "\"";
+    const OPTION* option = find_option(name.c_str(), name.size());
+    int allowed = 0;
+    for (const char* s : settable) allowed |= name == s;
+    if (!option) return "unknown setting \"" + name + "\"";
+    if (!allowed) return "\"" + name + "\" is given on the command line only";
+    BOOT_ARGS result = *args;
+    if (option->kind == FLAG) {
+        if (value != "yes" && value != "no") return "\"" + name + "\" takes yes or no, not \"" + value + "\"";
+        if (value == "yes") option->set(&result, nullptr);
+        if (value == "no" && name == "mute") result.options.mute = 0;
+        if (value == "no" && name == "fullscreen") result.options.fullscreen = 0;
+        if (value == "no" && name == "radio-invert") result.sim.inverted = 0;
+        if (name == "strip") result.options.window_strip = result.options.strip = value == "yes";
+    } else {
+        if (value.empty()) return "\"" + name + "\" needs a value";
+        kept.push_back(value);
+        if (const char* refusal = option->set(&result, kept.back().c_str())) return std::string(refusal) + " " + value;
+        if (name == "radio") result.radio_line = number;
+    }
+    *args = result;
+    *set = 1;
+    return "";
+}
+
+}  // namespace
+
+int boot_apply_settings(const char* text, size_t length, int argc, char* const* argv, BOOT_ARGS* args,
+                        std::vector<BOOT_SKIPPED>* skipped, char* message, size_t size) {
     if (size) message[0] = '\0';
     // What the settings so far make with the command line on top; a shape
     // for a simulated transmitter not flown is no fault of the file's.
@@ -554,65 +597,19 @@ int boot_apply_settings(const char* text, size_t length, int argc, char* const* 
         std::string line(text + start, end - start);
         start = end + 1;
         if (std::find(given.begin(), given.end(), number) != given.end()) continue;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        auto bad = [&](const std::string& reason) { skipped->push_back({number, reason}); };
-        if (line.size() > 1000) {
-            bad("the line is too long");
-            continue;
-        }
-        if (std::find_if(line.begin(), line.end(), [](char c) { return (unsigned char)c < 0x20 && c != '\t'; }) !=
-            line.end()) {
-            bad("the line holds a control character");
-            continue;
-        }
-        SETTINGS_LINE split;
-        settings_split(line, &split);
-        const std::string& name = split.name;
-        const std::string& value = split.value;
-        if (name.empty()) continue;
-        if (!split.has_equals) {
-            bad("expected NAME = VALUE, not \"" + line + "\"");
-            continue;
-        }
-        const OPTION* option = find_option(name.c_str(), name.size());
-        int allowed = 0;
-        for (const char* s : settable) allowed |= name == s;
-        if (!option) {
-            bad("unknown setting \"" + name + "\"");
-            continue;
-        }
-        if (!allowed) {
-            bad("\"" + name + "\" is given on the command line only");
-            continue;
-        }
         BOOT_ARGS candidate = accepted;
-        if (option->kind == FLAG) {
-            if (value != "yes" && value != "no") {
-                bad("\"" + name + "\" takes yes or no, not \"" + value + "\"");
-                continue;
-            }
-            if (value == "yes") option->set(&candidate, nullptr);
-            if (value == "no" && name == "mute") candidate.options.mute = 0;
-            if (value == "no" && name == "fullscreen") candidate.options.fullscreen = 0;
-            if (value == "no" && name == "radio-invert") candidate.sim.inverted = 0;
-            if (name == "strip") candidate.options.window_strip = candidate.options.strip = value == "yes";
-        } else {
-            if (value.empty()) {
-                bad("\"" + name + "\" needs a value");
-                continue;
-            }
-            kept.push_back(value);
-            if (const char* refusal = option->set(&candidate, kept.back().c_str())) {
-                bad(std::string(refusal) + " " + value);
-                continue;
-            }
-            if (name == "radio") candidate.radio_line = number;
+        int set = 0;
+        std::string reason = apply_setting(line, number, &candidate, &set);
+        if (!reason.empty()) {
+            skipped->push_back({number, reason});
+            continue;
         }
+        if (!set) continue;
         // The line that makes the options refused, where they were not
         // before it, is the one skipped.
         int now_refused = refused(candidate, &why);
         if (now_refused && !accepted_refused) {
-            bad(why);
+            skipped->push_back({number, why});
             continue;
         }
         accepted = candidate;

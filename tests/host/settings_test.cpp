@@ -447,7 +447,7 @@ TEST_F(Settings, TheProgramGoesOnWithoutWhatTheFileCannotGive) {
             EXPECT_NE(r.out.find(s), std::string::npos) << c.settings << config << "\n" << r.out;
     }
     // The configuration home's own file, not a regular one: told, and the
-    // run goes on (to find no window here).
+    // run goes on (to find no window here, or none in the build).
     std::string home = dir + "/home";
     fs::create_directories(home + "/kestrix");
     ASSERT_EQ(mkfifo((home + "/kestrix/kex.conf").c_str(), 0600), 0);
@@ -457,7 +457,7 @@ TEST_F(Settings, TheProgramGoesOnWithoutWhatTheFileCannotGive) {
     EXPECT_NE(r.out.find("kex: the settings file " + home + "/kestrix/kex.conf is not a regular file, so it is ignored"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("no display found"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--headless, e.g."), std::string::npos) << r.out;   // no display, or no window host
 }
 
 }  // namespace
