@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -491,54 +492,133 @@ int boot_parse_options(int* argc, char** argv, BOOT_ARGS* args, char* message, s
     return boot_parse_over(argc, argv, args, message, size);
 }
 
-int boot_parse_settings(const char* text, size_t length, BOOT_ARGS* args, char* message, size_t size) {
+int boot_refused(const BOOT_ARGS& args, std::string* why) {
+    const PC_OPTIONS& o = args.options;
+    const char* radio = o.radio;
+    int simulated = radio && strcmp(radio, "sim") == 0;
+    if (args.sim_options && !simulated)
+        return *why = "the --radio-* options shape a simulated transmitter: give --radio sim", 1;
+    if (simulated)
+        if (const char* bad = radio_sim_check(args.sim)) return *why = std::string("--radio sim: ") + bad, 1;
+    if (radio && (strcmp(radio, "audio") == 0 || strncmp(radio, "audio:", 6) == 0) && !radio_audio_attach)
+        return *why = "--radio audio needs the window host's sound, which this build leaves out "
+                      "(it was built with -DKEX_WINDOW=OFF)",
+               1;
+    if (radio && strncmp(radio, "wav:", 4) == 0) {
+        if (!radio[4]) return *why = "--radio wav:FILE needs a file name", 1;
+        const struct {
+            const char* option;
+            const char* path;
+        } outputs[] = {{"--screenshot", o.screenshot}, {"--log", o.log}, {"--record", o.record}, {"--wav", o.wav}};
+        for (const auto& out : outputs)
+            if (out.path && output_same_file(out.path, radio + 4))
+                return *why = std::string("the radio plays this file, so it cannot be written: ") + out.option +
+                              " " + out.path,
+                       1;
+    }
+    return 0;
+}
+
+namespace {
+
+// Applies one line of a settings file (its number given) to args: "" when
+// it is good, and *set when it set something (not a blank line or a
+// comment); else why it is refused.
+std::string apply_setting(std::string line, int number, BOOT_ARGS* args, int* set) {
     // The values stay for the run: the options point into them.
     static std::deque<std::string> kept;   // never moved as it grows
+    *set = 0;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 1000) return "the line is too long";
+    for (char c : line)
+        if ((unsigned char)c < 0x20 && c != '\t') return "the line holds a control character";
+    SETTINGS_LINE split;
+    settings_split(line, &split);
+    const std::string& name = split.name;
+    const std::string& value = split.value;
+    if (name.empty()) return "";
+    if (!split.has_equals) return "expected NAME = VALUE, not \"" + line + "\"";
+    const OPTION* option = find_option(name.c_str(), name.size());
+    int allowed = 0;
+    for (const char* s : settable) allowed |= name == s;
+    if (!option) return "unknown setting \"" + name + "\"";
+    if (!allowed) return "\"" + name + "\" is given on the command line only";
     BOOT_ARGS result = *args;
+    if (option->kind == FLAG) {
+        if (value != "yes" && value != "no") return "\"" + name + "\" takes yes or no, not \"" + value + "\"";
+        if (value == "yes") option->set(&result, nullptr);
+        if (value == "no" && name == "mute") result.options.mute = 0;
+        if (value == "no" && name == "fullscreen") result.options.fullscreen = 0;
+        if (value == "no" && name == "radio-invert") result.sim.inverted = 0;
+        if (name == "strip") result.options.window_strip = result.options.strip = value == "yes";
+    } else {
+        if (value.empty()) return "\"" + name + "\" needs a value";
+        kept.push_back(value);
+        if (const char* refusal = option->set(&result, kept.back().c_str())) return std::string(refusal) + " " + value;
+        if (name == "radio") result.radio_line = number;
+    }
+    *args = result;
+    *set = 1;
+    return "";
+}
+
+}  // namespace
+
+int boot_apply_settings(const char* text, size_t length, int argc, char* const* argv, BOOT_ARGS* args,
+                        std::vector<BOOT_SKIPPED>* skipped, char* message, size_t size) {
     if (size) message[0] = '\0';
-    size_t start = 0;
+    // What the settings so far make with the command line on top; a shape
+    // for a simulated transmitter not flown is no fault of the file's.
+    auto with_command_line = [&](BOOT_ARGS settings, BOOT_ARGS* result) {
+        settings.sim_options = 0;
+        std::vector<char*> words(argv, argv + argc);
+        words.push_back(nullptr);
+        int count = argc;
+        *result = settings;
+        return boot_parse_over(&count, words.data(), result, message, size);
+    };
+    // Whether the command line's shape has its simulated transmitter is
+    // told after the whole file, which may give it.
+    auto refused = [&](const BOOT_ARGS& settings, std::string* why) {
+        BOOT_ARGS result;
+        if (with_command_line(settings, &result) != 0) return 0;
+        result.sim_options = 0;
+        return boot_refused(result, why);
+    };
+    std::vector<int> given;   // the lines skipped before this reading
+    for (const BOOT_SKIPPED& s : *skipped) given.push_back(s.line);
+    BOOT_ARGS accepted = *args;
+    std::string why;
+    int accepted_refused = refused(accepted, &why);
+    size_t start = settings_bom(text, length);
     for (int number = 1; start < length; number++) {
         size_t end = start;
         while (end < length && text[end] != '\n') end++;
         std::string line(text + start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        auto bad = [&](const std::string& why) {
-            snprintf(message, size, "%s", why.c_str());
-            return number;
-        };
-        if (line.size() > 1000) return bad("the line is too long");
-        for (char c : line)
-            if ((unsigned char)c < 0x20 && c != '\t') return bad("the line holds a control character");
-        size_t a = line.find_first_not_of(" \t");
-        if (a == std::string::npos || line[a] == '#') continue;
-        size_t b = line.find_first_of(" \t=", a);
-        if (b == std::string::npos) b = line.size();
-        std::string name = line.substr(a, b - a);
-        size_t eq = line.find_first_not_of(" \t", b);
-        if (eq == std::string::npos || line[eq] != '=') return bad("expected NAME = VALUE, not \"" + line + "\"");
-        size_t v = line.find_first_not_of(" \t", eq + 1);
-        size_t w = line.find_last_not_of(" \t");
-        std::string value = v == std::string::npos ? "" : line.substr(v, w + 1 - v);
-        const OPTION* option = find_option(name.c_str(), name.size());
-        int allowed = 0;
-        for (const char* s : settable) allowed |= name == s;
-        if (!option) return bad("unknown setting \"" + name + "\"");
-        if (!allowed) return bad("\"" + name + "\" is given on the command line only");
-        if (option->kind == FLAG) {
-            if (value == "yes") option->set(&result, nullptr);
-            else if (value != "no") return bad("\"" + name + "\" takes yes or no, not \"" + value + "\"");
-            if (value == "no" && name == "mute") result.options.mute = 0;
-            if (value == "no" && name == "fullscreen") result.options.fullscreen = 0;
-            if (value == "no" && name == "radio-invert") result.sim.inverted = 0;
-            if (name == "strip") result.options.window_strip = value == "yes";
+        if (std::find(given.begin(), given.end(), number) != given.end()) continue;
+        BOOT_ARGS candidate = accepted;
+        int set = 0;
+        std::string reason = apply_setting(line, number, &candidate, &set);
+        if (!reason.empty()) {
+            skipped->push_back({number, reason});
             continue;
         }
-        if (value.empty()) return bad("\"" + name + "\" needs a value");
-        kept.push_back(value);
-        if (const char* why = option->set(&result, kept.back().c_str()))
-            return bad(std::string(why) + " " + value);
+        if (!set) continue;
+        // The line that makes the options refused, where they were not
+        // before it, is the one skipped.
+        int now_refused = refused(candidate, &why);
+        if (now_refused && !accepted_refused) {
+            skipped->push_back({number, why});
+            continue;
+        }
+        accepted = candidate;
+        accepted_refused = now_refused;
     }
+    BOOT_ARGS result;
+    int status = with_command_line(accepted, &result);
+    if (status != 0) return status;
+    if (result.options.radio != accepted.options.radio) result.radio_line = 0;   // the command line's
     *args = result;
     return 0;
 }
@@ -597,11 +677,22 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     }
     // The settings file, under the command line. Headless runs read one
     // only when it is named, so that scripts and replays fly alike anywhere.
-    static std::string settings;
+    // Only a regular file: a FIFO would block the start.
+    static std::string settings, settings_saved;
     settings = settings_path(args.config);
+    std::string settings_text;
+    std::vector<BOOT_SKIPPED> skipped;
+    auto report_skipped = [&](size_t from) {
+        for (size_t k = from; k < skipped.size(); k++)
+            fprintf(stderr, "kex: %s:%d: %s; the line is skipped\n", settings.c_str(), skipped[k].line,
+                    skipped[k].why.c_str());
+    };
     if (!args.no_config && !settings.empty() && (args.config || !args.options.headless)) {
-        std::string text;
-        if (read_file(settings.c_str(), &text) != 0) {
+        int got = settings_read(settings, &settings_text);
+        if (got == SETTINGS_NOT_REGULAR) {
+            if (args.config) fail(2, "the settings file is not a regular file:", settings.c_str());
+            fprintf(stderr, "kex: the settings file %s is not a regular file, so it is ignored\n", settings.c_str());
+        } else if (got != 0) {
             if (args.config || errno != ENOENT) {
                 std::string why = settings + ": " + strerror(errno);
                 if (args.config) fail(2, "cannot read the settings file", why.c_str());
@@ -610,21 +701,20 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         } else {
             BOOT_ARGS base;
             boot_defaults(&base);
-            int line = boot_parse_settings(text.data(), text.size(), &base, message, sizeof message);
-            if (line != 0) {
-                fprintf(stderr, "kex: %s:%d: %s; the settings file is ignored\n", settings.c_str(), line,
-                        message);
-            } else {
-                base.sim_options = 0;   // a shape for a simulated transmitter not flown is no fault
-                int count = (int)command_line.size() - 1;
-                if (boot_parse_over(&count, command_line.data(), &base, message, sizeof message) != 0)
-                    fail(PC_EXIT_USAGE, message, nullptr);
-                args = base;
-            }
+            int count = (int)command_line.size() - 1;
+            if (boot_apply_settings(settings_text.data(), settings_text.size(), count, command_line.data(), &base,
+                                    &skipped, message, sizeof message) != 0)
+                fail(PC_EXIT_USAGE, message, nullptr);
+            report_skipped(0);
+            args = base;
         }
     }
+    // Saved where the program started, whatever --data changes to.
+    settings_saved = settings;
+    if (!settings.empty() && absolute(settings.c_str(), &settings_saved) != 0)
+        fail(2, "the current directory cannot be found, so give an absolute path for --config", settings.c_str());
     pc_options = args.options;
-    pc_options.settings = settings.empty() ? nullptr : settings.c_str();
+    pc_options.settings = settings_saved.empty() ? nullptr : settings_saved.c_str();
     vga_bulk = !pc_options.vga_general;
     const char* keys_file = args.keys_file;
 
@@ -676,15 +766,15 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     // The transmitter on LPT1.
     const char* radio = pc_options.radio;
     int simulated = radio && strcmp(radio, "sim") == 0;
-    if (args.sim_options && !simulated) fail(2, "the --radio-* options shape a simulated transmitter: give --radio sim", nullptr);
-    if (simulated)
-        if (const char* why = radio_sim_check(args.sim)) fail(2, "--radio sim:", why);
+    std::string refusal;
+    if (boot_refused(args, &refusal)) fail(2, refusal.c_str(), nullptr);
     // A recorded pulse train is a file named from where kex was started.
     if (radio && strncmp(radio, "wav:", 4) == 0) {
-        if (!radio[4]) fail(2, "--radio wav:FILE needs a file name", nullptr);
         if (absolute(radio + 4, &radio_wav_path) != 0)
             fail(2, "the current directory cannot be found, so give an absolute path for --radio wav:", radio + 4);
     }
+    std::string started_in;
+    absolute(".", &started_in);
 
     // The data directory: the one given, else this one, unless it holds no
     // aircraft at all; then the data the program was built with.
@@ -715,27 +805,41 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             fail(2, "the program reads this file from its data directory, so it cannot be written:",
                  why.c_str());
         }
-        if (!radio_wav_path.empty() && output_same_file(path, radio_wav_path.c_str())) {
-            std::string why = std::string(outputs[a].option) + " " + path;
-            fail(2, "the radio plays this file, so it cannot be written:", why.c_str());
-        }
     }
 
-    if (simulated) {
-        radio_sim_attach(args.sim);
-    } else if (radio && strncmp(radio, "wav:", 4) == 0) {
-        char why[512];
-        if (radio_wav_attach(radio_wav_path.c_str(), why, sizeof why) != 0) fail(PC_EXIT_FAILED, why, nullptr);
-    } else if (radio && (strcmp(radio, "audio") == 0 || strncmp(radio, "audio:", 6) == 0)) {
-        char why[1024];
-        if (!radio_audio_attach)
-            fail(2, "--radio audio needs the window host's sound, which this build leaves out "
-                    "(it was built with -DKEX_WINDOW=OFF)", nullptr);
-        const char* device = radio[5] == ':' && radio[6] ? radio + 6 : nullptr;
-        if (radio_audio_attach(device, why, sizeof why) != 0) fail(PC_EXIT_FAILED, why, nullptr);
-    } else if (radio) {
-        char why[512];
-        if (radio_ppdev_attach(radio, why, sizeof why) != 0) fail(PC_EXIT_FAILED, why, nullptr);
+    // A source the settings file names that cannot be opened: its line is
+    // skipped, the file applied again without it, and the source that then
+    // results tried (none at last).
+    for (;;) {
+        char why[1024] = "";
+        int attached = 1;
+        if (simulated) {
+            radio_sim_attach(args.sim);
+        } else if (radio && strncmp(radio, "wav:", 4) == 0) {
+            attached = radio_wav_attach(radio_wav_path.c_str(), why, sizeof why) == 0;
+        } else if (radio && (strcmp(radio, "audio") == 0 || strncmp(radio, "audio:", 6) == 0)) {
+            const char* device = radio[5] == ':' && radio[6] ? radio + 6 : nullptr;
+            attached = radio_audio_attach(device, why, sizeof why) == 0;
+        } else if (radio) {
+            attached = radio_ppdev_attach(radio, why, sizeof why) == 0;
+        }
+        if (attached) break;
+        if (!args.radio_line) fail(PC_EXIT_FAILED, why, nullptr);
+        skipped.push_back({args.radio_line, why});
+        size_t reported = skipped.size() - 1;
+        BOOT_ARGS again;
+        boot_defaults(&again);
+        int count = (int)command_line.size() - 1;
+        boot_apply_settings(settings_text.data(), settings_text.size(), count, command_line.data(), &again,
+                            &skipped, message, sizeof message);
+        report_skipped(reported);
+        args.options.radio = pc_options.radio = radio = again.options.radio;
+        args.sim = again.sim;
+        args.radio_line = again.radio_line;
+        simulated = radio && strcmp(radio, "sim") == 0;
+        // The file's names are from where kex was started.
+        if (radio && strncmp(radio, "wav:", 4) == 0)
+            radio_wav_path = radio[4] == '/' ? std::string(radio + 4) : started_in + "/" + (radio + 4);
     }
     // The monitor shows the sticks and the radio, and flies nothing.
     if (pc_options.sticks) {

@@ -2,6 +2,8 @@
 // key script, the recording, the radio source and the host.
 #pragma once
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "host/output.h"
 #include "host/radio.h"
@@ -53,6 +55,7 @@ struct BOOT_ARGS {
     int help;                // --help: show the usage text, nothing else
     const char* config;      // --config FILE: the settings file to read
     int no_config;           // --no-config: read none
+    int radio_line;          // the settings file's line that gave options.radio; 0: none did
 };
 // Reads and removes the host options from argv (the program's own stay in
 // order) into args. 0, or PC_EXIT_USAGE with the message in message
@@ -63,10 +66,25 @@ void boot_defaults(BOOT_ARGS* args);
 // The same on top of what args holds already (a settings file's options).
 int boot_parse_over(int* argc, char** argv, BOOT_ARGS* args, char* message, size_t size);
 
-// Applies a settings file's text (host/settings.h) to args: every line, or
-// none. 0; or the number of the first bad line, with why in message, and
-// args as they were.
-int boot_parse_settings(const char* text, size_t length, BOOT_ARGS* args, char* message, size_t size);
+// A line of the settings file that was skipped, and why.
+struct BOOT_SKIPPED {
+    int line;
+    std::string why;
+};
+// Applies a settings file's text (host/settings.h) to args, then the
+// command line over it (argc, argv as boot_parse_over takes them; argv is
+// left as it was), so the command line wins. A line the file may not hold,
+// whose value is refused, or that completes a combination of options that
+// boot_refused refuses with the command line on top, is skipped and added
+// to skipped, and the rest applies; a line already in skipped on entry is
+// skipped too. 0, or the command line's usage status with its message.
+int boot_apply_settings(const char* text, size_t length, int argc, char* const* argv, BOOT_ARGS* args,
+                        std::vector<BOOT_SKIPPED>* skipped, char* message, size_t size);
+// 1 with why when the options args hold cannot go together (a simulated
+// transmitter's shape for another source, a shape it cannot send, a
+// wav: without a name, a recorded pulse train that is also an output);
+// else 0. Paths are taken from the current directory.
+int boot_refused(const BOOT_ARGS& args, std::string* why);
 
 // The monitor of the joysticks and the radio (--sticks) that this build
 // has, set before pc_boot: it runs in place of the program and returns the
