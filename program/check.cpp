@@ -200,7 +200,8 @@ void check_intro(void) {
 
 int check_data(const char* dir) {
     if (dir && chdir(dir) != 0) {
-        fprintf(stderr, "kex: --check: cannot enter %s: %s\n", printable(dir).c_str(), strerror(errno));
+        const char* why = strerror(errno);
+        fprintf(stderr, "kex: --check: cannot enter %s: %s\n", printable(dir).c_str(), why);
         return 2;
     }
     faults = 0;
