@@ -385,14 +385,16 @@ struct NAMED_OUTPUT {
     const char** path;
 };
 
-// A name the program opens in its data directory: an aircraft or scenery
-// .dat, a .par, radio.cfg or intro.raw, in any case.
+}  // namespace
+
 int program_reads(const char* name) {
     size_t n = strlen(name);
     if (n > 4 && (strcasecmp(name + n - 4, ".dat") == 0 || strcasecmp(name + n - 4, ".par") == 0))
         return 1;
     return strcasecmp(name, "radio.cfg") == 0 || strcasecmp(name, "intro.raw") == 0;
 }
+
+namespace {
 
 // 1 when path names a file the program reads from its data directory (the
 // current one by now): by its name there, matched without case as the
@@ -478,6 +480,8 @@ void install_signals(void) {
 }
 
 }  // namespace
+
+std::string boot_data_fallback(void) { return has_aircraft(".") ? std::string() : built_in_data(); }
 
 void boot_defaults(BOOT_ARGS* args) {
     *args = BOOT_ARGS{};
@@ -782,8 +786,8 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         std::string why = std::string(pc_options.data_dir) + ": " + strerror(errno);
         fail(2, "cannot change to the data directory", why.c_str());
     }
-    if (!pc_options.data_dir && !pc_options.sticks && !has_aircraft(".")) {
-        data_path = built_in_data();
+    if (!pc_options.data_dir && !pc_options.sticks) {
+        data_path = boot_data_fallback();
         if (!data_path.empty() && chdir(data_path.c_str()) == 0) {
             fprintf(stderr, "kex: no .par or .dat file here, so flying the data in %s\n",
                     data_path.c_str());

@@ -91,6 +91,15 @@ int boot_refused(const BOOT_ARGS& args, std::string* why);
 // exit status; headless it prints a table once. Null: none.
 extern int (*boot_sticks_monitor)(int headless);
 
+// The data directory when none is given, as power-on finds it: empty for
+// the current one; where it holds no .par or .dat file, the data the
+// program was built with (empty when there is none).
+std::string boot_data_fallback(void);
+
+// 1 when name is one the program opens in its data directory: an aircraft
+// or scenery .dat, a .par, radio.cfg or intro.raw, in any case.
+int program_reads(const char* name);
+
 // Opens a window host; nullptr when there is no display.
 typedef PC_HOST* (*PC_WINDOW_OPENER)(int scale, int fullscreen);
 

@@ -297,17 +297,31 @@ void skip_rest_of_line(FILE* f) {
 
 READER_REPORT reader_report = nullptr;
 
-// The line (from 1) of f's read position: the line breaks before it.
+// The line (from 1) of f's read position: the line breaks before it. The
+// readers report in file order, so the count goes on from the last report's
+// place when it was in the same stream (none opened since) and not beyond
+// this one; otherwise it starts at the top.
 static int line_of(FILE* f) {
+    static FILE* stream = nullptr;
+    static unsigned opens = 0;
+    static long mark = 0;
+    static int mark_line = 1;
     long at = ftell(f);
-    if (at < 0 || fseek(f, 0, SEEK_SET) != 0) return 0;
-    int line = 1;
-    for (long k = 0; k < at; k++) {
+    if (at < 0) return 0;
+    bool onward = f == stream && opens == dos_opens && mark <= at;
+    long from = onward ? mark : 0;
+    int line = onward ? mark_line : 1;
+    if (fseek(f, from, SEEK_SET) != 0) return 0;
+    for (long k = from; k < at; k++) {
         int c = getc(f);
         if (c == EOF) break;
         if (c == '\n') line++;
     }
     fseek(f, at, SEEK_SET);
+    stream = f;
+    opens = dos_opens;
+    mark = at;
+    mark_line = line;
     return line;
 }
 

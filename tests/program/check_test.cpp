@@ -1,11 +1,14 @@
 // kex --check: a clean data directory, the frozen baseline with its one
 // known fault, and broken copies, each fault reported with its file and line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -238,6 +241,102 @@ TEST_F(Check, EachFaultIsReportedWithItsFileAndLine) {
         for (const std::string& line : got.lines) found = found || line == c.expected;
         EXPECT_TRUE(found) << "expected: " << c.expected << "\ngot:\n" << joined(got.lines);
     }
+}
+
+// A name the program reads that is no file it can read is passed over by
+// a flight (a file of the same name in another case is read instead); the
+// checker says so, and nothing else about it.
+TEST_F(Check, NamesThatAreNoFileAreSkippedAndSaidSo) {
+    struct Case {
+        const char* what;
+        std::function<int(const std::string&)> make;   // in the clean copy; 0 on success
+        const char* expected;                          // the whole report
+    } cases[] = {
+        {"a directory beside the aircraft in capitals",
+         [](const std::string& d) {
+             return rename((d + "/bipe.par").c_str(), (d + "/BIPE.PAR").c_str()) |
+                    rename((d + "/bipe.dat").c_str(), (d + "/BIPE.DAT").c_str()) |
+                    mkdir((d + "/BIPE.par").c_str(), 0755);
+         },
+         "BIPE.par: skipped: a directory, not a file\n"},
+        {"a FIFO radio.cfg",
+         [](const std::string& d) {
+             return unlink((d + "/radio.cfg").c_str()) | mkfifo((d + "/radio.cfg").c_str(), 0644);
+         },
+         "radio.cfg: skipped: a FIFO, not a file\n"},
+        {"intro.raw on a device",
+         [](const std::string& d) {
+             return unlink((d + "/intro.raw").c_str()) | symlink("/dev/null", (d + "/intro.raw").c_str());
+         },
+         "intro.raw: skipped: a device, not a file\n"},
+        {"a dangling link", [](const std::string& d) { return symlink("missing.par", (d + "/lost.par").c_str()); },
+         "lost.par: skipped: a dangling link: what it names does not exist\n"},
+        {"a looping link", [](const std::string& d) { return symlink("loop.dat", (d + "/loop.dat").c_str()); },
+         "loop.dat: skipped: a link that loops\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string d = clean();
+        ASSERT_EQ(c.make(d), 0);
+        Checked got = check("--check '" + d + "'");
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(joined(got.lines), c.expected);
+    }
+}
+
+// Names come from the directory: control characters and bytes that are not
+// UTF-8 are printed as \xHH, so that no name forges a line of the report or
+// reaches the terminal as an escape code; UTF-8 letters are printed as they are.
+TEST_F(Check, NamesArePrintedWithControlCharactersEscaped) {
+    const std::string par = read(baseline + "/bipe.par");
+    struct Case {
+        std::string stem;
+        const char* printed;
+    } cases[] = {
+        {"a\nsq.dat:1: forged", "a\\x0Asq.dat:1: forged"},
+        {"\x1b[2J\x1b]0;title\x07", "\\x1B[2J\\x1B]0;title\\x07"},
+        {"csi\xc2\x9b" "31m", "csi\\xC2\\x9B31m"},   // C1, in UTF-8
+        {"raw\x9b" "31m\xff", "raw\\x9B31m\\xFF"},     // not UTF-8
+        {"fl\xc3\xbcgel", "fl\xc3\xbcgel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printed);
+        std::string d = clean();
+        write(d, c.stem + ".par", par);
+        Checked got = check("--check '" + d + "'");
+        EXPECT_EQ(got.status, 1);
+        std::string name = std::string(c.printed) + ".par";
+        for (const std::string& line : got.lines) EXPECT_EQ(line.compare(0, name.size() + 1, name + ":"), 0) << line;
+        std::string lone = name + ":1: no " + c.printed + ".dat beside it: its flight ends with \"Error in file\"";
+        bool found = false;
+        for (const std::string& line : got.lines) found = found || line == lone;
+        EXPECT_TRUE(found) << joined(got.lines);
+    }
+}
+
+// Each report carries the line it is on however many come before it in the
+// file: a long scenery file with reports on some records, at two places in
+// a record.
+TEST_F(Check, ReportsInALongFileCarryTheirLines) {
+    std::string d = clean(), text, expected;
+    for (int k = 0; k < 3000; k++) {
+        std::string record = one_record;
+        if (k % 3 == 0) {
+            record = with_line(record, 6, "5 color");
+            expected += "backgnd.dat:" + std::to_string(7 * k + 6) +
+                        ": colour 5 is not a scenery pen (0 none, 4, 8, 12)\n";
+        }
+        if (k % 5 == 0) {
+            record = with_line(record, 7, "10 300");
+            expected += "backgnd.dat:" + std::to_string(7 * k + 7) +
+                        ": the span's columns 100..3000 reach outside 0..2560: they are moved to its ends\n";
+        }
+        text += record;
+    }
+    write(d, "backgnd.dat", text);
+    Checked got = check("--check '" + d + "'");
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(joined(got.lines), expected);
 }
 
 TEST_F(Check, UsageErrorsAndAMissingDirectoryExitTwo) {
