@@ -176,6 +176,21 @@ int name_unnamed(OUTPUT* out, int fd) {
 }
 #endif
 
+// When *p names a link, *p becomes the name it points to: 1; 0 when it is
+// no link (or nothing), -1 when the link cannot be read.
+int follow_link(std::string* p) {
+    struct stat st;
+    if (lstat(p->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    char link[PATH_MAX];
+    ssize_t n = readlink(p->c_str(), link, sizeof link - 1);
+    if (n <= 0) return -1;
+    link[n] = '\0';
+    std::string dir, name;
+    output_split(*p, &dir, &name);
+    *p = link[0] == '/' ? std::string(link) : dir + "/" + link;
+    return 1;
+}
+
 }  // namespace
 
 std::string output_canonical(const char* path) {
@@ -185,19 +200,13 @@ std::string output_canonical(const char* path) {
     // the link points, and the link stays.
     std::string p = path;
     for (int hops = 0;; hops++) {
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        int followed = follow_link(&p);
+        if (followed < 0) return "";
+        if (followed == 0) break;
         if (hops == LINKS_FOLLOWED) {
             errno = ELOOP;
             return "";
         }
-        char link[PATH_MAX];
-        ssize_t n = readlink(p.c_str(), link, sizeof link - 1);
-        if (n <= 0) return "";
-        link[n] = '\0';
-        std::string dir, name;
-        output_split(p, &dir, &name);
-        p = link[0] == '/' ? std::string(link) : dir + "/" + link;
     }
     std::string dir, name;
     output_split(p, &dir, &name);
@@ -226,13 +235,7 @@ int output_descriptor(const char* path) {
             fd = own_name(std::string(resolved) + "/" + name);
             if (fd >= 0) return fd;
         }
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return -1;
-        char link[PATH_MAX];
-        ssize_t n = readlink(p.c_str(), link, sizeof link - 1);
-        if (n <= 0) return -1;
-        link[n] = '\0';
-        p = link[0] == '/' ? std::string(link) : dir + "/" + link;
+        if (follow_link(&p) != 1) return -1;
     }
     return -1;
 }
