@@ -474,16 +474,18 @@ std::string built_in_data(void) {
 // Signals that end the run: only noted here; the slow path acts on it.
 void on_signal(int signal_number) { pc_stop_signal = signal_number; }
 
-// SIGHUP (the terminal closed) stops the run as SIGTERM does. A reader that
-// closes a pipe early fails that output's writes (EPIPE), not the program.
+// SIGHUP (the terminal closed) stops the run as SIGTERM does, unless it was
+// ignored at the start (nohup). A reader that closes a pipe early fails that
+// output's writes (EPIPE), not the program.
 void install_signals(void) {
-    struct sigaction action {};
+    struct sigaction action {}, hangup {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
 }
 

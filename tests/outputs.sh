@@ -77,10 +77,12 @@ wait_written() {
 # A signal mid-flight (SIGHUP is a closed terminal): whole log rows, a
 # recording that replays, the old screenshot untouched, status 3, nothing
 # left behind.
+# (SIGHUP ignored from the start, as nohup leaves it, stays ignored: it is
+# made the default here, and tried ignored below.)
 for sig in INT TERM HUP; do
     echo "old picture" >kept.png
     status=0
-    "$kex" --headless --data "$data" --keys "1 9 +1000000" --record cut.keys --log cut.csv \
+    env --default-signal=HUP "$kex" --headless --data "$data" --keys "1 9 +1000000" --record cut.keys --log cut.csv \
         --screenshot kept.png >out.txt 2>err.txt &
     pid=$!
     wait_written $pid 20000 || fail "SIG$sig: the flight logged nothing"
@@ -99,6 +101,14 @@ for sig in INT TERM HUP; do
     no_temporaries . "SIG$sig"
     rm -f cut.keys cut.csv
 done
+env --ignore-signal=HUP "$kex" --headless --data "$data" --keys "1 9 +20000 q Esc" --log nohup.csv \
+    >out.txt 2>err.txt &
+pid=$!
+wait_written $pid 20000 && kill -HUP $pid
+status=0
+wait $pid || status=$?
+expect_status 0 "SIGHUP under nohup"
+head -n1 nohup.csv | grep -q '^frame,' || fail "SIGHUP under nohup: no log"
 # SIGKILL cannot be handled: where the file system has unnamed files, the
 # outputs being written leave nothing behind (elsewhere a temporary file).
 if python3 -c 'import os; os.close(os.open(".", os.O_TMPFILE | os.O_WRONLY, 0o600))' 2>/dev/null; then
