@@ -753,8 +753,8 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             }
         std::string reason;
         if (output_check(path, &reason) != 0) {
-            std::string why = std::string(outputs[a].option) + " " + path + ": " + reason;
-            fail(2, "cannot write", why.c_str());
+            std::string where = std::string(outputs[a].option) + " " + path + ":";
+            fail(2, where.c_str(), reason.c_str());
         }
     }
 
