@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,8 @@ const char usage[] =
 std::string keys_text, screenshot_path, log_path, record_path, wav_path;
 std::string data_path;   // the built-in data directory, when flown
 std::string radio_wav_path;   // --radio wav:FILE
+// The files the run reads, absolute, which no output may name.
+std::string keys_file_path, settings_read_path;
 int screenshot_written = 0;
 int run_failed = 0;
 
@@ -162,7 +165,9 @@ void save_screenshot(void) {
     // A run stopped by a signal did not get to its end: an old picture stays.
     if (!pc_options.screenshot || screenshot_written || pc_stop_signal) return;
     screenshot_written = 1;
-    if (picture_write_png(pc_options.screenshot, pc_options.strip) != 0)
+    // A signal that ends the wait for a FIFO's reader cuts the run; it does
+    // not fail it.
+    if (picture_write_png(pc_options.screenshot, pc_options.strip) != 0 && !pc_stop_signal)
         pc_fail_at_exit("could not write the screenshot", pc_options.screenshot);
 }
 
@@ -186,9 +191,11 @@ void at_exit(void) {
     PC_HOST* host = pc_host;
     pc_host = &host_headless;
     host->close();
-    if (run_failed) {
+    if (run_failed || pc_stop_signal) {
         fflush(nullptr);
-        _exit(PC_EXIT_FAILED);
+        // A signal that came while the end waited for an output's reader
+        // cut the run too.
+        _exit(run_failed ? PC_EXIT_FAILED : PC_EXIT_CUT);
     }
 }
 
@@ -470,13 +477,29 @@ std::string built_in_data(void) {
 // Signals that end the run: only noted here; the slow path acts on it.
 void on_signal(int signal_number) { pc_stop_signal = signal_number; }
 
+// SIGHUP (the terminal closed) stops the run as SIGTERM does, unless it was
+// ignored at the start (nohup). A reader that closes a pipe early fails that
+// output's writes (EPIPE), not the program.
 void install_signals(void) {
-    struct sigaction action {};
+    struct sigaction action {}, hangup {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// A signal ended the wait for a FIFO's reader while the outputs were being
+// opened: the run never began, so nothing it opened is kept.
+[[noreturn]] void stopped_opening(const char* path) {
+    record_discard();
+    output_discard(&host_log);
+    sound_discard();
+    fprintf(stderr, "kex: stopped by a signal while waiting for a reader of %s\n", path);
+    exit(PC_EXIT_CUT);
 }
 
 }  // namespace
@@ -703,6 +726,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
                 fprintf(stderr, "kex: cannot read the settings file %s, so it is ignored\n", why.c_str());
             }
         } else {
+            absolute(settings.c_str(), &settings_read_path);
             BOOT_ARGS base;
             boot_defaults(&base);
             int count = (int)command_line.size() - 1;
@@ -732,6 +756,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             std::string why = std::string(keys_file) + ": " + strerror(errno);
             fail(2, "cannot read the key script", why.c_str());
         }
+        absolute(keys_file, &keys_file_path);
     } else if (pc_options.keys) {
         keys_text = pc_options.keys;
     }
@@ -809,6 +834,22 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             fail(2, "the program reads this file from its data directory, so it cannot be written:",
                  why.c_str());
         }
+        // The files the run reads besides the data (the radio's recording is
+        // refused with the settings, see boot_refused).
+        const std::pair<const std::string*, const char*> inputs[] = {
+            {&keys_file_path, "the key script is read from this file, so it cannot be written:"},
+            {&settings_read_path, "the settings are read from this file, so it cannot be written:"},
+        };
+        for (const auto& [input, what] : inputs)
+            if (!input->empty() && output_same_file(path, input->c_str())) {
+                std::string why = std::string(outputs[a].option) + " " + path;
+                fail(2, what, why.c_str());
+            }
+        std::string reason;
+        if (output_check(path, &reason) != 0) {
+            std::string where = std::string(outputs[a].option) + " " + path + ":";
+            fail(2, where.c_str(), reason.c_str());
+        }
     }
 
     // A source the settings file names that cannot be opened: its line is
@@ -854,18 +895,25 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
 
     // Every option is checked: the outputs are opened (temporary files until
     // the run completes them), then the host.
+    // An output on standard output holds only its own lines: the program's
+    // text goes to standard error.
+    for (const NAMED_OUTPUT& o : outputs)
+        if (*o.path && output_is_stdout(*o.path)) output_move_screen_text();
     install_signals();
     if (pc_options.record && record_open(pc_options.record) != 0) {
+        if (pc_stop_signal) stopped_opening(pc_options.record);
         std::string why = std::string(pc_options.record) + ": " + strerror(errno);
         fail(PC_EXIT_FAILED, "cannot write the recording", why.c_str());
     }
     if (pc_options.log && output_open(&host_log, pc_options.log) != 0) {
+        if (pc_stop_signal) stopped_opening(pc_options.log);
         std::string why = std::string(pc_options.log) + ": " + strerror(errno);
         record_discard();
         fail(PC_EXIT_FAILED, "cannot write the log", why.c_str());
     }
     sound_muted = pc_options.mute;
     if (pc_options.wav && sound_open_wav(pc_options.wav) != 0) {
+        if (pc_stop_signal) stopped_opening(pc_options.wav);
         std::string why = std::string(pc_options.wav) + ": " + strerror(errno);
         record_discard();
         output_discard(&host_log);

@@ -109,8 +109,10 @@ typedef PC_HOST* (*PC_WINDOW_OPENER)(int scale, int fullscreen);
 // host: headless with --headless, else the window that open_window gives
 // (nullptr: this build has no window host). Exits with a message on a bad
 // option (status 2) or an output that cannot be opened (1); nothing is
-// written before every option has been checked. SIGINT and SIGTERM end the
-// run at the next slow path with status 3, the log and recording complete.
+// written before every option has been checked. SIGINT, SIGTERM and SIGHUP
+// end the run at the next slow path (or an output's wait for its reader)
+// with status 3, the log and recording complete (SIGHUP not when ignored
+// from the start, as under nohup); SIGPIPE is ignored.
 void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window);
 
 // Connects the PC's outside events to the key script and the recording
