@@ -114,7 +114,7 @@ int rb_step(RB_STATE* s, const RB_BODY* body, double dt, RB_FORCES forces, void*
         double lchange = largest_change(nL, L1, 3);
         if (lchange > change) change = lchange;
         for (int i = 0; i < 3; i++) v1[i] = nv[i], L1[i] = nL[i];
-        if (change < 1e-14) break;
+        if (change < 1e-12) break;
     }
     // The turn of the a that gave L1, so that R1 L1 = R0 L0 without moments.
     double Q[3][3];
