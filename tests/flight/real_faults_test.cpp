@@ -103,6 +103,7 @@ TEST(RealFaults, ADiveInto24DegreesIsACrashWithItsReason) {
         for (int k = 0; k < 5 * PHYSICS_HZ && result != GROUND_CRASH; k++) result = real_step(a, DT);
         EXPECT_EQ(result, GROUND_CRASH) << name;
         EXPECT_TRUE(strstr(a->reason, "struck the ground") || strstr(a->reason, "sink")) << name << ": " << a->reason;
+        delete f;
     }
 }
 
@@ -117,6 +118,7 @@ TEST(RealFaults, AGentleTouchDownOnTheWheelsIsALanding) {
         EXPECT_TRUE(touched) << name;
         EXPECT_FALSE(a->crashed) << name << ": " << a->reason;
         EXPECT_NEAR(a->touch_sink, 0.5, 0.1) << name;
+        delete f;
     }
 }
 
