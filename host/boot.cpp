@@ -100,6 +100,8 @@ const char usage[] =
     "  --no-config         read no settings file\n"
     "  --zoom K            start each flight at zoom K, 1 to 16 (z steps it)\n"
     "  --autozoom          start each flight with autozoom on (a switches it)\n"
+    "  --flight MODEL      classic (the default) or real: a rigid body flown by the\n"
+    "                      aircraft's NAME.fdm description, physics at 240 Hz\n"
     "  --strip             screenshots show the status strip under the picture\n"
     "  --vga-general       every video byte through the adapter's general path\n"
     "                      (for tests that compare it with the bulk paths)\n"
@@ -362,6 +364,11 @@ const OPTION options[] = {
          return nullptr;
      }},
     {"autozoom", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.autozoom = 1, nullptr; }},
+    {"flight", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         if (strcmp(v, "real") == 0) return a->options.flight_real = 1, nullptr;
+         if (strcmp(v, "classic") == 0) return a->options.flight_real = 0, nullptr;
+         return "--flight takes classic or real, not";
+     }},
     {"strip", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.strip = 1, nullptr; }},
     {"vga-general", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.vga_general = 1, nullptr; }},
     {"video-bytes", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.video_bytes = 1, nullptr; }},

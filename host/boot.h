@@ -35,6 +35,7 @@ struct PC_OPTIONS {
     const char* settings;     // the settings file, read or not (where --sticks saves)
     double zoom;              // --zoom K: each flight starts at zoom K (0: 1)
     int autozoom;             // --autozoom: each flight starts with autozoom on
+    int flight_real;          // --flight real: the rigid-body flight model (0: classic)
     int strip;                // --strip: screenshots show the status strip
     int window_strip;         // the window starts with the strip (settings: strip = no clears it)
     int video_bytes;          // --video-bytes: print vga_bytes_written at the end

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "aircraft/front.h"
+#include "flight/real.h"
 #include "frontend/intro1.h"
 #include "host/boot.h"
 #include "pc/pc.h"
@@ -196,6 +197,18 @@ void check_intro(void) {
     }
 }
 
+// The real model's descriptions: each read as the flight reads it, and
+// beside its aircraft's .par file (without one the chooser never offers it).
+void check_descriptions(void) {
+    for (const std::string& fdm : files_matching("*.fdm")) {
+        FDM d;
+        read_fdm(fdm.c_str(), &d);
+        std::string stem = fdm.substr(0, fdm.size() - 4);
+        if (!exists(stem + ".par"))
+            print_report(fdm.c_str(), 1, ("no " + stem + ".par beside it: the chooser does not offer it").c_str());
+    }
+}
+
 }  // namespace
 
 int check_data(const char* dir) {
@@ -213,6 +226,7 @@ int check_data(const char* dir) {
     std::vector<std::string> pars = files_matching("*.par"), dats = files_matching("*.dat");
     check_pars(pars);
     int models = check_models(dats);
+    check_descriptions();
     read_back();
     read_radio_cfg();
     check_intro();

@@ -325,14 +325,26 @@ static int line_of(FILE* f) {
     return line;
 }
 
+static void report_args(const char* file, FILE* f, int line, const char* format, va_list args) {
+    char message[512];
+    vsnprintf(message, sizeof message, format, args);
+    reader_report(file, f ? line_of(f) : line, message);
+}
+
 void report_at(FILE* f, const char* file, const char* format, ...) {
     if (!reader_report) return;
-    char message[512];
     va_list args;
     va_start(args, format);
-    vsnprintf(message, sizeof message, format, args);
+    report_args(file, f, 0, format, args);
     va_end(args);
-    reader_report(file, line_of(f), message);
+}
+
+void report_line(const char* file, int line, const char* format, ...) {
+    if (!reader_report) return;
+    va_list args;
+    va_start(args, format);
+    report_args(file, nullptr, line, format, args);
+    va_end(args);
 }
 
 static int blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }

@@ -35,6 +35,9 @@ struct JOY {
 
 enum { MAX_POINTS = 200, MAX_POLYS = 200 };
 
+// The world's scale: one world unit is this many metres.
+constexpr double UNIT_M = 0.15;
+
 // Flight state.
 extern POINT position;
 extern double xform[3][3];  // attitude, body to world: columns wing, nose, up
@@ -173,6 +176,8 @@ extern READER_REPORT reader_report;
 // Reports the message (printf form) at the line of f's read position, when
 // reader_report is set.
 void report_at(FILE* f, const char* file, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// The same at a line the caller counted.
+void report_line(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // With reader_report set: reports when the comment after a value (`what`)
 // touches it (0.09power) or starts with a number, which the reader never
 // reads since it drops the rest of the line. It reads at most the comment's
