@@ -8,6 +8,7 @@
 #include "aircraft/front.h"
 #include "flight/camera.h"
 #include "flight/matrix.h"
+#include "flight/real.h"
 #include "state/kex.h"
 #include "scenery/back.h"
 
@@ -81,6 +82,7 @@ void init_flight(void) {
     position.x = 0.0;
     position.y = 15.0;
     position.z = -10.0;
+    if (real_active) real_reset();
 
     findpix();
     findbackline();

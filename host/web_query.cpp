@@ -34,6 +34,7 @@ const PARAM params[] = {
     {"model-zoom", PASS, "zoom", nullptr},
     {"autozoom", FLAG, "autozoom", nullptr},
     {"strip", FLAG, "strip", nullptr},
+    {"flight", PASS, "flight", nullptr},
     {"record", DOWNLOAD, "record", nullptr},
     {"log", DOWNLOAD, "log", nullptr},
     {"screenshot", REFUSED, nullptr,

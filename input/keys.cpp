@@ -79,8 +79,20 @@ static int next_key(void) {
     return getch();
 }
 
+// Holds a key read during the pause: its byte, or for an extended key (0
+// first) both bytes or, without room for both, neither, so that no lone 0
+// takes the next key for its scan code.
 static void hold(int c) {
-    if (held_count < (int)(sizeof held / sizeof held[0])) held[held_count++] = c;
+    const int room = (int)(sizeof held / sizeof held[0]) - held_count;
+    if (c != 0) {
+        if (room >= 1) held[held_count++] = c;
+        return;
+    }
+    int scan = getch();
+    if (room >= 2) {
+        held[held_count++] = 0;
+        held[held_count++] = scan;
+    }
 }
 
 // The zoom steps of z; after the last, k = 1 again.
@@ -171,7 +183,6 @@ int pause_wait(void) {
                 paused = 0;
             } else {
                 hold(c);
-                if (c == 0) hold(getch());
             }
         }
     }

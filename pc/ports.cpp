@@ -100,13 +100,14 @@ unsigned char read_lpt(const LPT_SOURCE* p, unsigned port) {
 int pc_measuring = 0;
 void (*pc_port_write_watch)(unsigned port, unsigned char value) = nullptr;
 
-// The speaker's ports are served before anything else and cost no time:
-// sounding it must leave every other device's timing as it was.
+// The speaker's ports cost no time: sounding it must leave every other
+// device's timing as it was. They still come between two status reads, so
+// the second is not a wait for the retrace.
 unsigned char inportb(unsigned port) {
+    if (port != PORT_INPUT_STATUS_1) last_status_ns = UINT64_MAX;
     if (speaker_port(port)) return speaker_read(port);
     pc_measuring = 0;
     if (port == PORT_INPUT_STATUS_1) return read_input_status();
-    last_status_ns = UINT64_MAX;
     if (const LPT_SOURCE* p = lpt_at(port))
         if (p->read_status && port == p->base + 1) {
             pc_measuring = 1;   // the read itself spends the real time it takes
@@ -125,13 +126,13 @@ unsigned char inportb(unsigned port) {
 }
 
 void outportb(unsigned port, unsigned char value) {
+    last_status_ns = UINT64_MAX;
     if (speaker_port(port)) {
         speaker_write(port, value);
         return;
     }
     pc_measuring = 0;
     if (pc_port_write_watch) pc_port_write_watch(port, value);
-    last_status_ns = UINT64_MAX;
     pc_spend(COST_PORT_NS);
     switch (port) {
     case PORT_SEQ_INDEX: case PORT_SEQ_DATA: case PORT_GC_INDEX: case PORT_GC_DATA:

@@ -27,19 +27,21 @@ struct CHANNEL {
     unsigned latched;    // a latched count, while `latch_reads` reads remain
     int latch_reads;
     double n;            // the count in use, 1..65536 (a load of 0 is 65536)
+    double written;      // the count last written: a gate trigger loads it; in
+                         // modes 2 and 3, written while counting, it takes over
+                         // at `switch_at` (NEVER: none waiting)
     int loaded;          // a count was written since the control word
     int counting;        // the count runs from `start`
     double start;        // tick at which the count began (the output's phase origin)
     double frozen_at;    // modes 0 and 4 with the gate low: when counting paused
-    double next_n;       // modes 2 and 3: a count written while counting ...
-    double switch_at;    // ... takes over at this tick (NEVER: none waiting)
+    double switch_at;    // see `written`
 };
 
 CHANNEL power_on_channel(void) {
     CHANNEL c{};
     c.mode = 3;
     c.access = ACCESS_BOTH;
-    c.n = 65536;
+    c.n = c.written = 65536;
     c.switch_at = NEVER;
     return c;
 }
@@ -123,11 +125,13 @@ double effective(double t) {
 
 // The count and phase origin once a waiting count has taken over: mode 3
 // takes it at the end of a half, and after a high half the new count
-// begins in its low half.
+// begins in its low half. Which half ended is read from the old count
+// before `n` and `start` are written, since they may be the channel's own.
 void after_switch(double* n, double* start) {
-    *n = ch.next_n;
+    int high_ended = ch.mode == 3 && level_at_x(3, ch.n, ch.switch_at - ch.start - 0.5);
+    *n = ch.written;
     *start = ch.switch_at;
-    if (ch.mode == 3 && level_at_x(3, ch.n, ch.switch_at - ch.start - 0.5)) *start -= high_part(3, *n);
+    if (high_ended) *start -= high_part(3, *n);
 }
 
 // Ticks of high output over [a, b].
@@ -205,17 +209,17 @@ void render_to(double t) {
 
 void load_count(double t, unsigned value) {
     double n = value == 0 ? 65536 : value;
+    take_switch(t);   // a count still waiting whose moment has come
+    ch.written = n;
     switch (ch.mode) {
     case 2: case 3:
         if (ch.loaded && ch.counting && gate) {
             // Takes over at the end of the current period (mode 2) or half
             // period (mode 3), so the wave runs on without a break.
-            take_switch(t);
             double x = t - ch.start;
             double period = std::floor(x / ch.n) * ch.n;
             double boundary = ch.start + period + ch.n;
             if (ch.mode == 3 && x - period < high_part(3, ch.n)) boundary = ch.start + period + high_part(3, ch.n);
-            ch.next_n = n;
             ch.switch_at = boundary;
             return;
         }
@@ -224,8 +228,8 @@ void load_count(double t, unsigned value) {
         ch.start = next_clock(t);
         ch.switch_at = NEVER;
         return;
-    case 1: case 5:   // waits for the gate's rising edge
-        ch.n = n;
+    case 1: case 5:   // waits for the gate's rising edge; a one-shot under way runs on
+        if (!ch.counting) ch.n = n;
         ch.loaded = 1;
         return;
     default:          // 0, 4: the count starts over
@@ -247,7 +251,7 @@ void write_control(double t, unsigned char value) {
     ch.mode = mode;
     ch.access = access;
     ch.switch_at = NEVER;
-    ch.n = 65536;
+    ch.n = ch.written = 65536;
 }
 
 unsigned count_at(double t) {
@@ -329,6 +333,7 @@ void speaker_write(unsigned port, unsigned char value) {
             if (new_gate) {
                 if ((ch.mode == 0 || ch.mode == 4) && ch.counting) ch.start += t - ch.frozen_at;
                 if (ch.loaded && ch.mode != 0 && ch.mode != 4) {   // 1, 5 trigger; 2, 3 reload
+                    ch.n = ch.written;   // the count written last, waiting or not
                     ch.counting = 1;
                     ch.start = next_clock(t);
                     ch.switch_at = NEVER;

@@ -2,7 +2,8 @@
 // of 1,193,182 / count hertz, and port 61h lets it reach the speaker. The
 // control word is written when the tone starts; later counts take over at
 // the end of a half wave, so a change of pitch between frames does not
-// break the wave.
+// break the wave. Port 61h is read, modified and written: its other bits
+// are not the engine's.
 #include "program/engine_sound.h"
 
 #include <cmath>
@@ -42,11 +43,11 @@ void engine_sound(void) {
     if (!sounding) outportb(PIT_CONTROL, CHANNEL_2_MODE_3);
     outportb(PIT_COUNTER_2, count & 0xFF);
     outportb(PIT_COUNTER_2, (count >> 8) & 0xFF);
-    if (!sounding) outportb(SPEAKER_PORT, GATE_AND_DATA);
+    if (!sounding) outportb(SPEAKER_PORT, (unsigned char)(inportb(SPEAKER_PORT) | GATE_AND_DATA));
     sounding = 1;
 }
 
 void engine_quiet(void) {
-    if (sounding) outportb(SPEAKER_PORT, 0);
+    if (sounding) outportb(SPEAKER_PORT, (unsigned char)(inportb(SPEAKER_PORT) & ~GATE_AND_DATA));
     sounding = 0;
 }

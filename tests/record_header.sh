@@ -6,6 +6,7 @@
 set -euo pipefail
 kex=$(realpath "$1")
 data="$(realpath "$2")/tests/baseline/data"
+fleet="$(realpath "$2")/data"   # with the real model's descriptions
 work=$(mktemp -d)
 trap 'cd /; rm -rf "$work"' EXIT
 cd "$work"
@@ -43,6 +44,42 @@ run --keys "$script" --zoom 1.5 --record zoomed.keys --log zoomed.csv
 run --keys-file zoomed.keys --config other.conf --log zoomed_replay.csv
 [ $status = 0 ] || { fail "the replay with a settings file: status $status"; cat err.txt; }
 cmp -s zoomed.csv zoomed_replay.csv || fail "a settings file changed the replay of a recording"
+
+# The header is what the settings file applied line by line left standing:
+# bad lines, a refused combination and a radio that cannot be opened are
+# skipped (and named) and leave their option's text as it was; the later of
+# two good lines wins; a flag set to no is not given. A replay with another
+# file leaves out its lines for the flight's options, bad ones reported.
+printf '%s\n' "radio = sim" "radio-frame = 20" "zoom = 2" "zoom = 99" "autozoom = yes" "autozoom = no" \
+    "radio-frame = 1000" "flight = real" "radio = /nonexistent/parport" "scale = 2" >lines.conf
+status=0
+"$kex" --headless --data "$fleet" --keys "$script" --config lines.conf --record lines.keys --log lines.csv \
+    >out.txt 2>err.txt || status=$?
+[ $status = 0 ] || { fail "the run with skipped lines: status $status"; cat err.txt; }
+for line in 4 7 9; do
+    grep -q "lines.conf:$line: .*; the line is skipped" err.txt || fail "lines.conf:$line is not reported as skipped"
+done
+expected="# kex --radio sim --radio-frame 20 --zoom 2 --flight real"
+[ "$(head -n1 lines.keys)" = "$expected" ] || fail "the header is \"$(head -n1 lines.keys)\", not \"$expected\""
+printf '%s\n' "radio = sim" "radio-frame = 1000" "zoom = 99" "flight = classic" "autozoom = yes" "scale = 2" \
+    "bogus = 1" >replay.conf
+status=0
+"$kex" --headless --data "$fleet" --keys-file lines.keys --config replay.conf --log lines_replay.csv \
+    >out.txt 2>err.txt || status=$?
+[ $status = 0 ] || { fail "the replay over another settings file: status $status"; cat err.txt; }
+cmp -s lines.csv lines_replay.csv || fail "the replay over another settings file flew another flight"
+for line in 3 7; do
+    grep -q "replay.conf:$line: .*; the line is skipped" err.txt || fail "replay.conf:$line is not reported in the replay"
+done
+! grep -q "replay.conf:[12456]:" err.txt || { fail "a good line is reported in the replay"; cat err.txt; }
+status=0
+"$kex" --headless --data "$fleet" --keys-file lines.keys --flight classic >out.txt 2>err.txt || status=$?
+[ $status = 2 ] && grep -q "flown with --flight real; the command line gives --flight classic" err.txt ||
+    { fail "--flight classic over a real recording: status $status"; cat err.txt; }
+tail -n +2 lines.keys >lines_bare.keys
+"$kex" --headless --data "$fleet" --keys-file lines_bare.keys --radio sim --radio-frame 20 --zoom 2 \
+    --log lines_classic.csv >/dev/null 2>&1
+! cmp -s lines.csv lines_classic.csv || fail "--flight real changed nothing in the log"
 
 # The command line may repeat the header, not contradict it.
 while IFS='|' read -r options expect message; do

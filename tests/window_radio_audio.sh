@@ -7,11 +7,8 @@
 set -euo pipefail
 kex=$1
 src=$2
-if ! command -v Xvfb >/dev/null; then
-    echo "SKIP: Xvfb is not installed"
-    exit 0
-fi
 . "$(dirname "$0")/../tools/xvfb.bash"
+need_tools Xvfb python3
 start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 
 # The recording as the capture's raw samples (32-bit float, mono, 44.1 kHz).
@@ -28,13 +25,7 @@ SDL_DISKAUDIODELAY=6 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
     "$kex" --data "$src/tests/baseline/data" --scale 1 --radio audio --keys "1 @7 q Esc" \
     --log "$work/flight.csv" >"$work/out.txt" 2>"$work/err.txt" &
 kexpid=$!
-if ! wait_for_exit "$kexpid" 60; then
-    echo "FAIL: the flight did not end"; cat "$work/err.txt"; exit 1
-fi
-status=0
-wait "$kexpid" || status=$?
-kexpid=""
-[ $status = 0 ] || { echo "FAIL: status $status"; cat "$work/err.txt"; exit 1; }
+expect_exit 0 60 "after the script's q and Esc" "$work/err.txt"
 grep -q "samples a second" "$work/err.txt" || { echo "FAIL: the capture's rate was not stated"; cat "$work/err.txt"; exit 1; }
 grep -q "Radio interface  found" "$work/out.txt" || { echo "FAIL: no radio interface found"; cat "$work/out.txt"; exit 1; }
 

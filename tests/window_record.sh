@@ -6,23 +6,24 @@
 set -euo pipefail
 kex=$1
 src=$2
-for tool in Xvfb xdotool; do
-    if ! command -v $tool >/dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 0
-    fi
-done
 . "$(dirname "$0")/../tools/xvfb.bash"
+need_tools Xvfb xdotool python3
 start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 
-# The script moves the game port's stick; the keys come from the X server.
+# The script moves the game port's stick; the keys come from the X server,
+# through XTEST to the focused window. The log goes through a FIFO, so the
+# test sees the flight's frames as they are flown and types each key once
+# the flight shows the last one, whatever the machine's speed.
 script="1 joy:ax=0 +160 joy:ax=0.3 +60 joy:ax=-0.2 joy:ay=0.02 +60 joy:ax=0 joy:ay=0"
+mkfifo "$work/log.fifo"
+cat "$work/log.fifo" >"$work/window.csv" &
+reader=$!
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
     "$kex" --data "$src/data" --scale 1 --keys "$script" --record "$work/flight.keys" \
-    --log "$work/window.csv" >"$work/window.txt" 2>"$work/window.err" &
+    --log "$work/log.fifo" >"$work/window.txt" 2>"$work/window.err" &
 kexpid=$!
 window=""
-for _ in $(seq 100); do
+for _ in $(seq 200); do
     window=$(xdotool search --onlyvisible --name '^Kestrix$' 2>/dev/null | head -n1 || true)
     [ -n "$window" ] && break
     kill -0 "$kexpid" 2>/dev/null || break
@@ -30,24 +31,35 @@ for _ in $(seq 100); do
 done
 [ -n "$window" ] || { echo "FAIL: no Kestrix window appeared"; cat "$work/window.err"; exit 1; }
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-sleep 2   # the intro screen paints for about 1.7 s; the script's 1 chooses
-type_key() { xdotool key --delay 0 "$@"; sleep 0.3; }
-type_key 2   # too slow to take off: nothing crashes
-sleep 1
+
+rows() { local n; n=$(wc -l <"$work/window.csv"); echo $((n > 0 ? n - 1 : 0)); }
+# wait_log COLUMN TEST WHAT: until a logged frame's COLUMN passes the awk
+# comparison TEST, e.g. "== 1" (60 s at most). The X server may deliver a typed key late on a loaded machine:
+# the next key is typed once the flight has shown the last one.
+wait_log() {
+    for _ in $(seq 600); do
+        awk -F, -v col="$1" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == col) c = i; next }
+            c && $c + 0 '"$2"' { found = 1; exit } END { exit !found }' "$work/window.csv" && return 0
+        kill -0 "$kexpid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "FAIL: no logged frame shows $3 ($1 $2) in $(rows) frames"; cat "$work/window.err"; exit 1
+}
+type_key() { xdotool key --delay 0 "$@"; }
+wait_log iiface "== 1" "the flight begun"   # the script's 1 chose
+type_key 2    # throttle 2: too slow to take off, nothing crashes
+wait_log thrust "> 0" "the typed 2"
 type_key Right Right c
-sleep 1
+wait_log chase_mode "== 1" "the typed c"
+wait_log ajoy "> 50" "the script's stick"
+wait_log ajoy "< -50" "the script's stick moved back"
+wait_log frame ">= 180" "a flight of 180 frames"
 type_key q
-sleep 0.5
-type_key Escape   # waits in the buffer through the report; the chooser ends the run
-status=0
-if ! wait_for_exit "$kexpid" 15; then
-    echo "FAIL: kex did not end after the chooser's Esc; it received:"
-    kill "$kexpid"; sleep 1; cat "$work/flight.keys"
-    exit 1
-fi
-wait "$kexpid" || status=$?
-kexpid=""
-[ $status = 0 ] || { echo "FAIL: the window run ended with status $status"; cat "$work/window.err"; exit 1; }
+# Esc waits in the buffer through the report; the chooser ends the run on
+# its press, so its release may find no window: the exit decides.
+type_key Escape 2>/dev/null || true
+expect_exit 0 15 "after the chooser's Esc" "$work/window.err"
+wait "$reader"   # the log's reader, once kex closed the FIFO
 
 grep -q ' 2' "$work/flight.keys" && grep -q ' Right' "$work/flight.keys" && grep -q ' Esc' "$work/flight.keys" \
     || { echo "FAIL: the typed keys are not in the recording"; cat "$work/flight.keys"; exit 1; }

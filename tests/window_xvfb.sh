@@ -7,51 +7,11 @@
 set -euo pipefail
 kex=$1
 src=$2
-if ! command -v Xvfb >/dev/null; then
-    echo "SKIP: Xvfb is not installed"
-    exit 0
-fi
 
-# No keys: the intro screen waits in the chooser, a still picture once its
-# picture is painted (about 1.7 s).
-. "$(dirname "$0")/../tools/xvfb.bash"
-
-start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-
-# Leaks inside the display libraries (D-Bus, GL drivers) are not ours: a
-# sanitizer build checks for leaks in the headless run below only.
-ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
-    "$kex" --data "$src/data" --scale 1 >"$work/window.txt" 2>"$work/window.err" &
-kexpid=$!
-shown=0
-for _ in $(seq 100); do
-    if xwd -silent -name Kestrix >"$work/window.xwd" 2>/dev/null; then
-        shown=1
-        break
-    fi
-    kill -0 "$kexpid" 2>/dev/null || break
-    sleep 0.1
-done
-[ $shown = 1 ] || { echo "FAIL: no Kestrix window appeared"; cat "$work/window.err"; exit 1; }
-sleep 3   # let the intro picture finish painting
-xwd -silent -name Kestrix >"$work/window.xwd"
-kill "$kexpid"   # SIGTERM: the run stops at once as a cut, status 3
-if ! wait_for_exit "$kexpid" 5; then
-    echo "FAIL: kex did not end on SIGTERM"
-    exit 1
-fi
-status=0
-wait "$kexpid" || status=$?
-kexpid=""
-if [ $status != 3 ]; then
-    echo "FAIL: kex ended with status $status on SIGTERM, not 3"
-    cat "$work/window.err"
-    exit 1
-fi
-
-"$kex" --headless --strip --data "$src/data" --screenshot "$work/headless.png" >/dev/null
-
-python3 - "$work/window.xwd" "$work/headless.png" <<'PY'
+# same WINDOW.xwd HEADLESS.png: prints PASS and returns 0 when the two
+# pictures are the same pixel for pixel, else says where they differ.
+same() {
+python3 - "$1" "$2" <<'PY'
 import struct, sys, zlib
 
 def read_xwd(path):
@@ -129,3 +89,37 @@ if wrong:
              % (len(wrong), x, y, window[y][x], shot[y][x]))
 print('PASS: the window shows the headless picture exactly (%dx%d)' % (pw, ph))
 PY
+}
+
+set -euo pipefail
+kex=$1
+src=$2
+. "$(dirname "$0")/../tools/xvfb.bash"
+need_tools Xvfb xwd python3
+start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+
+# No keys: the intro screen waits in the chooser, a still picture once its
+# picture is painted (about 1.7 s of emulated time). The headless picture
+# first; then the window is captured until it shows that picture, or until
+# 30 s have passed (the last capture is the one reported).
+"$kex" --headless --strip --data "$src/data" --screenshot "$work/headless.png" >/dev/null
+
+# Leaks inside the display libraries (D-Bus, GL drivers) are not ours: a
+# sanitizer build checks for leaks in the headless run above only.
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+    "$kex" --data "$src/data" --scale 1 >"$work/window.txt" 2>"$work/window.err" &
+kexpid=$!
+compared=""
+for _ in $(seq 300); do
+    kill -0 "$kexpid" 2>/dev/null || break
+    if xwd -silent -name Kestrix >"$work/window.xwd" 2>/dev/null; then
+        compared=1
+        same "$work/window.xwd" "$work/headless.png" >"$work/compare.txt" 2>&1 && break
+    fi
+    sleep 0.1
+done
+[ -n "$compared" ] || { echo "FAIL: no Kestrix window appeared"; cat "$work/window.err"; exit 1; }
+cat "$work/compare.txt"
+grep -q '^PASS' "$work/compare.txt" || exit 1
+kill "$kexpid"   # SIGTERM: the run stops at once as a cut, status 3
+expect_exit 3 10 "on SIGTERM" "$work/window.err"

@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
 dir=build/release
-benches=(bench_back bench_front bench_vga bench_present bench_intro bench_render)
+benches=(bench_back bench_front bench_vga bench_present bench_intro bench_render bench_check)
 
 configure() {   # DIR SOURCE: a Release + LTO build of the benchmarks and kex
     cmake -S "$2" -B "$1" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON >/dev/null
@@ -186,6 +186,12 @@ for i, name in enumerate(("scale 1", "scale 2", "scale 3", "full screen 2560 x 1
         "render and expansion of the touched rows (vga_render_changed, as the window does); "
         "%.0f us rendering all and comparing with the last picture" %
         get("bench_present", "BM_Present/%d/0/manual_time" % i, "real_time"))
+for n, small, what in (("BM_CheckSceneryReportPerRecord", 16384, "backgnd.dat, a report on each of %s records"),
+                       ("BM_CheckParsWithoutModels", 4096, "%s .par files without their .dat")):
+    t = get("bench_check", "%s/%d" % (n, small * 4), "real_time")
+    quarter = get("bench_check", "%s/%d" % (n, small), "real_time")
+    row("data checker, " + what % "{:,}".format(small * 4),
+        "%.0f ms, %.1f times the time of a quarter as many" % (t, t / quarter), "bench_check")
 st = get("startup", "ms")
 if st == st:
     row("start-up to the first picture in the window", "%.0f ms" % st, "median of 7, Xvfb")

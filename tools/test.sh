@@ -61,7 +61,13 @@ fi
 start=$(date +%s)
 browser=$(command -v chromium-headless-shell || command -v chromium || true)
 if ! command -v em++ >/dev/null || [ -z "$browser" ]; then
-  echo "== web: SKIPPED, not tested: no em++ or no chromium (tools/setup.sh installs emscripten and chromium-headless-shell)"
+  # Under CI a missing tool is a failure; by hand the stage is skipped.
+  if [ -n "${CI:-}" ]; then
+    echo "== web: FAILED: no em++ or no chromium (tools/setup.sh installs emscripten and chromium-headless-shell)"
+    status=1
+  else
+    echo "== web: SKIPPED, not tested: no em++ or no chromium (tools/setup.sh installs emscripten and chromium-headless-shell)"
+  fi
 elif [ ! -x build/normal/kex ]; then
   echo "== web: not run: the normal build failed"
   status=1

@@ -4,6 +4,22 @@
 # display. start_xvfb starts an X server on a free display and sets DISPLAY
 # and xvfb (its pid); it returns 1 if the server does not come up. The
 # screen is XVFB_SCREEN (default 1024x768x24).
+#
+# need_tools TOOL...: a test whose tools are missing ends here. Under CI (the
+# CI variable set) that is a failure, status 1; elsewhere status 77, which
+# ctest shows as skipped (SKIP_RETURN_CODE), never as passed.
+need_tools() {
+    local missing=()
+    for tool in "$@"; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+    [ ${#missing[@]} = 0 ] && return 0
+    if [ -n "${CI:-}" ]; then
+        echo "FAIL: not installed: ${missing[*]} (tools/setup.sh installs them)"
+        exit 1
+    fi
+    echo "SKIP: not installed: ${missing[*]}"
+    exit 77
+}
+
 xvfb=""
 kexpid=""
 work=$(mktemp -d)
@@ -31,6 +47,21 @@ wait_for_exit() {
         sleep 0.1
     done
     ! kill -0 "$1" 2>/dev/null
+}
+
+# expect_exit STATUS SECONDS WHAT ERRFILE: kex (kexpid) ends within SECONDS
+# with STATUS, or the test fails, saying WHAT it waited for and showing
+# ERRFILE.
+expect_exit() {
+    if ! wait_for_exit "$kexpid" "$2"; then
+        echo "FAIL: kex did not end $3 within $2 s"
+        cat "$4"
+        exit 1
+    fi
+    local status=0
+    wait "$kexpid" || status=$?
+    kexpid=""
+    [ "$status" = "$1" ] || { echo "FAIL: kex ended $3 with status $status, not $1"; cat "$4"; exit 1; }
 }
 
 stop_x_clients() {

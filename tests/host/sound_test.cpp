@@ -1,8 +1,11 @@
-// The engine's sound as the --wav file holds it: a take-off rises in pitch
-// with the throttle, silent at the intro, the crash pause and the report;
-// sounding it leaves the flight as it was; the file is written safely.
+// The engine's sound as the --wav file holds it: a steady engine is the
+// square wave of its count, a take-off rises in pitch with the throttle,
+// silent at the intro, the crash pause and the report; sounding it leaves
+// the flight as it was; the file is written safely.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <unistd.h>
 
 #include "host/wav.h"
+#include "program/engine_sound.h"
 #include "tests/support/kex_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -48,6 +52,100 @@ bool silent(const WAV_SAMPLES& w, double from, double to) {
     for (size_t k = (size_t)(from * w.rate); k < (size_t)(to * w.rate) && k < w.samples.size(); k++)
         if (w.samples[k] != 0) return false;
     return true;
+}
+
+// Where the speaker sounds: the first and last samples that are not 0, in seconds.
+void sounding(const WAV_SAMPLES& w, double* from, double* to) {
+    size_t a = 0, b = w.samples.size();
+    while (a < b && w.samples[a] == 0) a++;
+    while (b > a && w.samples[b - 1] == 0) b--;
+    *from = (double)a / w.rate;
+    *to = (double)b / w.rate;
+}
+
+// The strongest spectral line over [from, to) seconds, in whole hertz from
+// 20 to 1000 (Goertzel's recurrence at each).
+double strongest_hz(const WAV_SAMPLES& w, double from, double to) {
+    size_t a = (size_t)(from * w.rate), b = std::min((size_t)(to * w.rate), w.samples.size());
+    double best = 0, best_power = -1;
+    for (int hz = 20; hz <= 1000; hz++) {
+        double c = 2 * std::cos(2 * M_PI * hz / w.rate), s1 = 0, s2 = 0;
+        for (size_t k = a; k < b; k++) {
+            double s0 = w.samples[k] + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+        if (power > best_power) best_power = power, best = hz;
+    }
+    return best;
+}
+
+// The lengths in samples between the square wave's edges over [from, to)
+// seconds, each with its sense (true: a high half). An edge is a step
+// between two samples of a quarter of the largest step or more (the
+// DC-blocking filter's droop between edges is far smaller); a step split
+// over two samples is one edge.
+struct HALF {
+    bool high;
+    double samples;
+};
+std::vector<HALF> halves(const WAV_SAMPLES& w, double from, double to) {
+    size_t a = (size_t)(from * w.rate) + 1, b = std::min((size_t)(to * w.rate), w.samples.size());
+    float largest = 0;
+    for (size_t k = a; k < b; k++) largest = std::max(largest, std::fabs(w.samples[k] - w.samples[k - 1]));
+    std::vector<HALF> result;
+    double last = -1;
+    for (size_t k = a; k < b; k++) {
+        float step = w.samples[k] - w.samples[k - 1];
+        if (std::fabs(step) < largest / 4) continue;
+        if (last >= 0 && k - last < 2) continue;   // the second part of a split step
+        if (last >= 0) result.push_back({step < 0, k - last});
+        last = (double)k;
+    }
+    return result;
+}
+
+// A steady engine over [from, to) seconds sounds the square wave of its
+// count: the strongest line within 5% of 1,193,182 / count hertz, every
+// half as long as the count's half (within two samples).
+void expect_the_tone_of(const WAV_SAMPLES& w, double from, double to, double hz, const char* what) {
+    double count = std::lround(1193182.0 / hz), tone = 1193182.0 / count;
+    EXPECT_NEAR(strongest_hz(w, from, std::min(to, from + 2)), tone, tone * 0.05) << what;
+    double half = count / 2 / 1193182.0 * w.rate;
+    std::vector<HALF> h = halves(w, from, to);
+    ASSERT_GT(h.size(), (size_t)((to - from) * tone)) << what;
+    int high = 0;
+    for (const HALF& x : h) {
+        high += x.high;
+        ASSERT_NEAR(x.samples, half, 2) << what << (x.high ? ": a high half" : ": a low half");
+    }
+    EXPECT_NEAR(high, (double)h.size() / 2, 1) << what;
+}
+
+TEST_F(Sound, AnIdlingEngineIsTheSquareWaveOfItsCount) {
+    std::string wav = dir + "/idle.wav";
+    ASSERT_EQ(fly("1 +200", "--wav '" + wav + "'").status, 0);
+    WAV_SAMPLES w = read(wav);
+    double from, to;
+    sounding(w, &from, &to);
+    ASSERT_GT(to - from, 1.5);
+    expect_the_tone_of(w, from + 0.1, to - 0.1, engine_hz(0, 0), "idle");
+}
+
+TEST_F(Sound, AtFullThrottleAndSteadySpeedTheToneIsItsCounts) {
+    // Full throttle (8 steps) on the runway: the speed settles within 5 s.
+    std::string wav = dir + "/full.wav", csv = dir + "/full.csv";
+    ASSERT_EQ(fly("1 9 +800", "--wav '" + wav + "' --log '" + csv + "'").status, 0);
+    kex_run::LOG log = kex_run::read_log(csv);
+    ASSERT_GT(log.rows.size(), 600u);
+    size_t last = log.rows.size() - 1, steady = 0;
+    double v = log.at(last, "speed");
+    while (std::fabs(log.at(steady, "speed") - v) > v * 0.001) steady++;
+    ASSERT_LT(steady, last - 60);   // a second or more
+    ASSERT_EQ(log.at(last, "contact"), 0);
+    double from = log.at(steady, "retrace") / 60, to = log.at(last, "retrace") / 60;
+    expect_the_tone_of(read(wav), from, to, engine_hz(8, v), "full throttle");
 }
 
 TEST_F(Sound, ATakeOffRisesInPitchWithTheThrottle) {

@@ -12,6 +12,7 @@
 #include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/pc.h"
+#include "pc/speaker.h"
 #include "pc/vga.h"
 #include "tests/support/test_pc.h"
 
@@ -147,6 +148,28 @@ TEST_F(Clock, RetraceWaitInterleavedWithOtherReadsTakesEveryRead) {
     EXPECT_GE(pc_ns, start);
     EXPECT_LT(pc_ns, start + RETRACE_NS);
     EXPECT_EQ(passes, (int)((pc_ns - (pc_retrace_start(4) + 10000000)) / (2 * COST_PORT_NS)));
+}
+
+TEST_F(Clock, AnyAccessBetweenTwoStatusReadsMakesTheSecondARealRead) {
+    // Whatever comes between them, another device's port or the speaker's
+    // (which costs nothing), the second read is no wait for the retrace.
+    struct { const char* what; void (*access)(void); uint64_t cost; } cases[] = {
+        {"write 80h", [] { outportb(0x80, 0); }, COST_PORT_NS},
+        {"read 201h", [] { inportb(0x201); }, COST_PORT_NS},
+        {"write 61h", [] { outportb(0x61, 0); }, 0},
+        {"read 61h", [] { inportb(0x61); }, 0},
+        {"write 43h", [] { outportb(0x43, 0x80); }, 0},
+        {"read 42h", [] { inportb(0x42); }, 0},
+    };
+    for (auto& c : cases) {
+        pc_ns = 5000000 - COST_PORT_NS;
+        inportb(0x80);
+        EXPECT_EQ(inportb(0x3DA) & 0x08, 0) << c.what;
+        c.access();
+        EXPECT_EQ(inportb(0x3DA) & 0x08, 0) << c.what;
+        EXPECT_EQ(pc_ns, 5000000 + 2 * COST_PORT_NS + c.cost) << c.what;
+    }
+    speaker_reset();
 }
 
 TEST_F(Clock, RetraceWaitStartingInRetraceReturnsAtOnce) {

@@ -23,11 +23,7 @@ void listen(const int16_t* s, int n) { heard.insert(heard.end(), s, s + n); }
 class Speaker : public ::testing::Test {
 protected:
     void SetUp() override {
-        test_pc::reset();
-        pc_host = &test_pc::headless;
-        pc_ns = 0;
-        pc_due_ns = UINT64_MAX;
-        speaker_reset();
+        test_pc::speaker_bench();
         heard.clear();
         pc_events.sound = nullptr;
     }
@@ -112,16 +108,74 @@ TEST_F(Speaker, TheGateHoldsTheOutputHighAndRestartsTheCount) {
 }
 
 TEST_F(Speaker, ACountWrittenWhileCountingWaitsForTheHalfToEnd) {
+    // Count 1000: high over ticks 1..501, low 501..1001. A new count waits
+    // for the half it is written in to end; then its own halves follow,
+    // the other half first (a high half, one tick longer for an odd count,
+    // after a low one).
+    struct { double at; unsigned n; std::vector<int> runs; } cases[] = {
+        {300, 200, {501, 100, 100, 100, 100}},
+        {700, 200, {501, 500, 100, 100, 100}},
+        {300, 201, {501, 100, 101, 100, 101}},
+        {700, 201, {501, 500, 101, 100, 101}},
+    };
+    for (auto& c : cases) {
+        SetUp();
+        tone(3, 1000);
+        pc_ns = ns_of(c.at);
+        outportb(0x42, c.n & 0xFF);
+        outportb(0x42, c.n >> 8);
+        EXPECT_EQ(runs(0, 5), c.runs) << c.n << " at " << c.at;
+        // An access after the switch makes the new count the channel's own:
+        // from there the wave runs on as it was foreseen.
+        auto levels = [] {
+            std::vector<int> l;
+            for (double t = 1100; t < 3000; t += 0.25) l.push_back(speaker_out2(ns_of(t)));
+            return l;
+        };
+        std::vector<int> foreseen = levels();
+        pc_ns = ns_of(1100);
+        outportb(0x61, 3);
+        EXPECT_EQ(levels(), foreseen) << c.n << " at " << c.at << ", then port 61h";
+    }
+    // A gate trigger before the half ends starts the new count at once.
+    SetUp();
     tone(3, 1000);
-    // In the middle of the first high half (ticks 1..501), a count of 200.
     pc_ns = ns_of(300);
     outportb(0x42, 200);
     outportb(0x42, 0);
-    std::vector<int> r = runs(0, 5);
-    EXPECT_EQ(r[0], 501);   // the old half runs out
-    EXPECT_EQ(r[1], 100);   // then the new count's halves
-    EXPECT_EQ(r[2], 100);
-    EXPECT_EQ(r[3], 100);
+    pc_ns = ns_of(350.5);
+    outportb(0x61, 2);
+    outportb(0x61, 3);
+    EXPECT_EQ(runs(350.5, 3), (std::vector<int>{101, 100, 100}));
+}
+
+TEST_F(Speaker, RewritingTheCountEveryFrameLeavesTheWaveAsItWas) {
+    // What the engine does: the same count written again once a frame, at
+    // whatever phase the wave is in. For even and odd counts, the level
+    // and the samples are those of the wave left alone.
+    for (unsigned n : {13258u, 2267u, 4000u}) {
+        std::vector<int16_t> alone, rewritten;
+        std::vector<int> levels[2];
+        for (int rewrite = 0; rewrite < 2; rewrite++) {
+            SetUp();
+            pc_events.sound = listen;
+            tone(3, n);
+            for (int frame = 1; frame <= 60; frame++) {
+                uint64_t at = (uint64_t)frame * 16666667;
+                for (uint64_t t = at - 16666667; t < at; t += 97003) levels[rewrite].push_back(speaker_out2(t));
+                speaker_flush(at);
+                pc_ns = at;
+                if (rewrite) {
+                    outportb(0x42, n & 0xFF);
+                    outportb(0x42, n >> 8);
+                }
+            }
+            speaker_flush(1000000000);
+            (rewrite ? rewritten : alone) = heard;
+        }
+        EXPECT_EQ(levels[1], levels[0]) << n;
+        EXPECT_EQ(rewritten, alone) << n;
+    }
 }
 
 TEST_F(Speaker, OneShotModes) {
@@ -144,6 +198,33 @@ TEST_F(Speaker, OneShotModes) {
     outportb(0x61, 1);
     EXPECT_EQ(speaker_out2(ns_of(1050)), 0);
     EXPECT_EQ(speaker_out2(ns_of(1102)), 1);
+
+    // A count written during a one-shot (modes 1 and 5) is left for the next
+    // trigger; the one under way keeps the count it began with.
+    struct { int mode; double old_edge, new_edge; int level_from_edge; } cases[] = {
+        {1, 1101, 2051, 1},   // low until the count runs out
+        {5, 1101, 2051, 0},   // high, low for one tick when it runs out
+    };
+    for (auto c : cases) {
+        SetUp();
+        outportb(0x43, (unsigned char)(0x80 | 0x30 | c.mode << 1));
+        outportb(0x42, 100);
+        outportb(0x42, 0);
+        pc_ns = ns_of(1000);
+        outportb(0x61, 1);
+        pc_ns = ns_of(1030);
+        outportb(0x42, 50);
+        outportb(0x42, 0);
+        int before = !c.level_from_edge, at = c.level_from_edge;
+        EXPECT_EQ(speaker_out2(ns_of(1060)), before) << c.mode;
+        EXPECT_EQ(speaker_out2(ns_of(c.old_edge - 0.5)), before) << c.mode;
+        EXPECT_EQ(speaker_out2(ns_of(c.old_edge + 0.5)), at) << c.mode;
+        pc_ns = ns_of(2000);   // the next trigger takes the new count
+        outportb(0x61, 0);
+        outportb(0x61, 1);
+        EXPECT_EQ(speaker_out2(ns_of(c.new_edge - 0.5)), before) << c.mode;
+        EXPECT_EQ(speaker_out2(ns_of(c.new_edge + 0.5)), at) << c.mode;
+    }
 }
 
 TEST_F(Speaker, LatchedCountReadsLowThenHigh) {

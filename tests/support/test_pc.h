@@ -17,6 +17,7 @@
 #include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/lpt.h"
+#include "pc/speaker.h"
 
 namespace test_pc {
 
@@ -121,6 +122,16 @@ inline void reset(void) {
     lpt_detach_all();
     line = LINE{};
     pc_port_write_watch = nullptr;
+}
+
+// The headless fake at time 0 with no deadline to meet and the speaker at
+// power-on, for tests that read the speaker at times of their choosing.
+inline void speaker_bench(void) {
+    reset();
+    pc_host = &headless;
+    pc_ns = 0;
+    pc_due_ns = UINT64_MAX;
+    speaker_reset();
 }
 
 // Runs each test in a fresh empty directory, for the program's files.

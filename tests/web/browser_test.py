@@ -321,7 +321,11 @@ def page_picture(path, source):
             # The status line a pilot sees, not the test mode's.
             browser.eval("document.getElementById('status').textContent = "
                          "'Running. Click the picture if keys do not reach it.'")
-            time.sleep(0.3)   # the page lays out the scaled canvas
+            # The page has laid out the scaled canvas once two animation
+            # frames have passed since the status line changed.
+            browser.call("Runtime.evaluate", {"expression": "new Promise(r => requestAnimationFrame("
+                                              "() => requestAnimationFrame(() => r(1))))",
+                                              "awaitPromise": True})
             shot = browser.call("Page.captureScreenshot", {"format": "png"})
             with open(path, "wb") as f:
                 f.write(base64.b64decode(shot["data"]))
@@ -499,8 +503,12 @@ def main():
             browser.open_page(base + "?" + urllib.parse.urlencode({"keys": keys}), before_load=NO_PAD_HOOK)
             browser.wait_for("kex.retrace > 220", 60, "the flight in normal mode")
             start = browser.eval("kex.pictures.length")
-            time.sleep(1.0)
-            checks.check(browser.eval("kex.pictures.length") > start, "normal mode: the page draws new pictures")
+            drawn = True
+            try:
+                browser.wait_for(f"kex.pictures.length > {start}", 20, "a new picture")
+            except TimeoutError:
+                drawn = False
+            checks.check(drawn, "normal mode: the page draws new pictures")
             if fps_seconds:
                 print(measure_fps(browser, fps_seconds))
         except Exception as e:   # a timeout or a broken page: one failure, reported
