@@ -129,6 +129,21 @@ void thermal_now(int k, double t, double* cx, double* cy, double* w0, double* ra
     *radius = life.radius * (0.6 + 0.4 * age);
 }
 
+// Components from..to-1 of the turbulence.
+void turbulence(double x_m, double y_m, double height_m, double t, int from, int to, double out[3]) {
+    double p[3] = {x_m - wind_top[0] * t, y_m - wind_top[1] * t, height_m};
+    double h = height_m / FOOT_M;
+    h = h < 10 ? 10 : (h > 1000 ? 1000 : h);
+    double sigma_w = 0.1 * level_w20_ms(air.gusts);
+    for (int c = from; c < to; c++) {
+        double sum = 0;
+        for (const MODE& m : modes[c])
+            sum += m.amplitude * cos(m.k[0] * p[0] + m.k[1] * p[1] + m.k[2] * p[2] + m.phase);
+        // The spread as air_turbulence_figures gives it.
+        out[c] = (c == 2 ? sigma_w : sigma_w / pow(0.177 + 0.000823 * h, 0.4)) * sum;
+    }
+}
+
 }  // namespace
 
 double air_layer_fraction(double height_m) {
@@ -214,15 +229,7 @@ void air_wind_ms(double height_m, double out[3]) {
 
 void air_turbulence_ms(double x_m, double y_m, double height_m, double t, double out[3]) {
     out[0] = out[1] = out[2] = 0;
-    if (!turbulence_on) return;
-    double p[3] = {x_m - wind_top[0] * t, y_m - wind_top[1] * t, height_m};
-    for (int c = 0; c < 3; c++) {
-        double sigma, scale, sum = 0;
-        air_turbulence_figures(air.gusts, height_m, c, &sigma, &scale);
-        for (const MODE& m : modes[c])
-            sum += m.amplitude * cos(m.k[0] * p[0] + m.k[1] * p[1] + m.k[2] * p[2] + m.phase);
-        out[c] = sigma * sum;
-    }
+    if (turbulence_on) turbulence(x_m, y_m, height_m, t, 0, 3, out);
 }
 
 double air_thermal_ms(double x_m, double y_m, double height_m, double t) {
@@ -257,4 +264,11 @@ void air_velocity(double x, double y, double z, double t, double out[3]) {
     out[0] = (wind[0] + gust[0]) * MS_TO_UNITS_PER_STEP;
     out[1] = (wind[1] + gust[1]) * MS_TO_UNITS_PER_STEP;
     out[2] = (wind[2] + gust[2] + lift) * MS_TO_UNITS_PER_STEP;
+}
+
+double air_vertical(double x, double y, double z, double t) {
+    double h = (z + 10.0) * UNIT_M, xm = x * UNIT_M, ym = y * UNIT_M;
+    double gust[3] = {0, 0, 0};
+    if (turbulence_on) turbulence(xm, ym, h, t, 2, 3, gust);
+    return (gust[2] + air_thermal_ms(xm, ym, h, t)) * MS_TO_UNITS_PER_STEP;
 }

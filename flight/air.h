@@ -46,6 +46,9 @@ void air_set_wind(double ms, double from_deg);
 // in units a step: wind, turbulence and thermals.
 void air_velocity(double x, double y, double z, double t, double out[3]);
 
+// Its vertical part alone (the same as air_velocity's out[2]).
+double air_vertical(double x, double y, double z, double t);
+
 // Its parts, in m/s at a height in metres above the ground and a place in
 // metres (for the tests and the README's figures).
 void air_wind_ms(double height_m, double out[3]);

@@ -40,12 +40,12 @@ static double air_roll(void) {
     double half = 0;
     for (int i = 0; i < no_points; i++) half = fmax(half, fabs(points[i].x));
     if (!(half > 0)) return 0;
-    double right[3], left[3], t = (double)pc_time_ns() * 1e-9;
-    air_velocity(position.x + xform[0][0] * half, position.y + xform[1][0] * half,
-                 position.z + xform[2][0] * half, t, right);
-    air_velocity(position.x - xform[0][0] * half, position.y - xform[1][0] * half,
-                 position.z - xform[2][0] * half, t, left);
-    return -(right[2] - left[2]) / (2 * half);   // a rising right wing is a negative roll
+    double t = (double)pc_time_ns() * 1e-9;
+    double right = air_vertical(position.x + xform[0][0] * half, position.y + xform[1][0] * half,
+                                position.z + xform[2][0] * half, t);
+    double left = air_vertical(position.x - xform[0][0] * half, position.y - xform[1][0] * half,
+                               position.z - xform[2][0] * half, t);
+    return -(right - left) / (2 * half);   // a rising right wing is a negative roll
 }
 
 // The move through the air: in the air along the nose at the airspeed and

@@ -160,7 +160,9 @@ TEST(Air, ThermalsDriftWithTheWindGrowAndDie) {
     double dx = c1[0][0] - c0[0][0];
     dx -= AIR_FIELD_M * floor(dx / AIR_FIELD_M + 0.5);
     // Unless a new one was born between: then it is elsewhere.
-    if (fabs(c1[0][1] - c0[0][1]) < 1e-9) EXPECT_NEAR(dx, -30, 1e-9);
+    if (fabs(c1[0][1] - c0[0][1]) < 1e-9) {
+        EXPECT_NEAR(dx, -30, 1e-9);
+    }
     // Over 20 minutes the strength comes and goes: a life begins and ends.
     int births = 0;
     double last = 1;
