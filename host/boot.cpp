@@ -103,6 +103,13 @@ const char usage[] =
     "  --flight MODEL      classic (the default) or real: a rigid body flown by the\n"
     "                      aircraft's NAME.fdm description, physics at 240 Hz\n"
     "  --strip             screenshots show the status strip under the picture\n"
+    "  --wind SPEED[/FROM] a steady wind of SPEED m/s (0 to 30) above the ground's\n"
+    "                      9 m layer, from FROM degrees: 0 ahead of the pilot\n"
+    "                      (default), 90 from the right; 0 is calm with the air on\n"
+    "  --gusts LEVEL       turbulence: none, light, moderate or severe\n"
+    "  --thermals N        N thermals a square kilometre (0 to 64)\n"
+    "  --air-seed N        the seed of the gusts and thermals (default 1)\n"
+    "  --vario MODE        the variometer on, off or auto (on with thermals)\n"
     "  --vga-general       every video byte through the adapter's general path\n"
     "                      (for tests that compare it with the bulk paths)\n"
     "  --video-bytes       print the video bytes written to standard error at\n"
@@ -201,8 +208,9 @@ void at_exit(void) {
     }
 }
 
-// A zoom factor 1..16 with up to three decimals.
-int parse_zoom(const char* text, double* zoom) {
+// A decimal number 0..max, up to three digits and three decimals, the text up to
+// `stop` (or its end); the rest in *end.
+int parse_decimal(const char* text, double max, char stop, double* value, const char** end) {
     const char* p = text;
     int whole = 0, digits = 0, decimals = 0;
     double fraction = 0, unit = 0.1;
@@ -213,9 +221,19 @@ int parse_zoom(const char* text, double* zoom) {
         while (*p >= '0' && *p <= '9' && decimals < 3) fraction += unit * (*p++ - '0'), unit /= 10, decimals++;
         if (decimals == 0) return -1;
     }
-    if (*p) return -1;
-    double k = whole + fraction;
-    if (k < 1.0 || k > 16.0) return -1;
+    if (*p && *p != stop) return -1;
+    double v = whole + fraction;
+    if (v > max) return -1;
+    *value = v;
+    *end = p;
+    return 0;
+}
+
+// A zoom factor 1..16 with up to three decimals.
+int parse_zoom(const char* text, double* zoom) {
+    double k;
+    const char* end;
+    if (parse_decimal(text, 16.0, '\0', &k, &end) != 0 || k < 1.0) return -1;
     *zoom = k;
     return 0;
 }
@@ -275,6 +293,15 @@ int parse_axes(const char* text, int axis[4], int reversed[4]) {
         if (*p != (k < 3 ? ',' : '\0')) return -1;
         if (k < 3) p++;
     }
+    return 0;
+}
+
+// --wind SPEED[/FROM].
+int parse_wind(const char* text, double* speed, double* from) {
+    const char* end;
+    if (parse_decimal(text, 30.0, '/', speed, &end) != 0) return -1;
+    *from = 0;
+    if (*end == '/' && (parse_decimal(end + 1, 360.0, '\0', from, &end) != 0 || *end)) return -1;
     return 0;
 }
 
@@ -371,6 +398,38 @@ const OPTION options[] = {
      }},
     {"strip", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.strip = 1, nullptr; }},
     {"vga-general", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.vga_general = 1, nullptr; }},
+    {"wind", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         a->options.air = 1;
+         if (parse_wind(v, &a->options.wind_ms, &a->options.wind_from) != 0)
+             return "--wind takes m/s from 0 to 30 and, after a /, the degrees it blows from (0 to 360), like 4/90, not";
+         return nullptr;
+     }},
+    {"gusts", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         static const char* const levels[] = {"none", "light", "moderate", "severe"};
+         a->options.air = 1;
+         for (int k = 0; k < 4; k++)
+             if (strcmp(v, levels[k]) == 0) return a->options.gusts = k, nullptr;
+         return "--gusts takes none, light, moderate or severe, not";
+     }},
+    {"thermals", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         const char* end;
+         a->options.air = 1;
+         if (parse_decimal(v, 64.0, '\0', &a->options.thermals, &end) != 0)
+             return "--thermals takes a number of thermals a square kilometre from 0 to 64, not";
+         return nullptr;
+     }},
+    {"air-seed", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         int seed;
+         a->options.air = 1;
+         if (parse_int(v, 0, 9999999, &seed) != 0) return "--air-seed takes a whole number from 0 to 9999999, not";
+         return a->options.air_seed = (unsigned)seed, nullptr;
+     }},
+    {"vario", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         static const char* const modes[] = {"off", "on", "auto"};
+         for (int k = 0; k < 3; k++)
+             if (strcmp(v, modes[k]) == 0) return a->options.vario = k, nullptr;
+         return "--vario takes on, off or auto, not";
+     }},
     {"video-bytes", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.video_bytes = 1, nullptr; }},
 };
 
@@ -380,6 +439,7 @@ const OPTION options[] = {
 const char* const settable[] = {
     "scale", "fullscreen", "joystick", "joystick-axes", "radio", "radio-channels", "radio-frame",
     "radio-separator", "radio-pulse", "radio-invert", "radio-glitch", "mute", "strip",
+    "wind", "gusts", "thermals", "air-seed", "vario",
 };
 
 const OPTION* find_option(const char* name, size_t length) {
@@ -518,6 +578,8 @@ void boot_defaults(BOOT_ARGS* args) {
     for (int k = 0; k < 4; k++) args->options.joy_axis[k] = k;
     args->options.joystick = -1;
     args->options.window_strip = 1;
+    args->options.air_seed = 1;
+    args->options.vario = 2;
     args->sim = radio_sim_defaults();
 }
 
