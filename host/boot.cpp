@@ -104,6 +104,13 @@ const char usage[] =
     "  --flight MODEL      classic (the default) or real: a rigid body flown by the\n"
     "                      aircraft's NAME.fdm description, physics at 240 Hz\n"
     "  --strip             screenshots show the status strip under the picture\n"
+    "  --wind SPEED[/FROM] a steady wind of SPEED m/s (0 to 30) above the ground's\n"
+    "                      9 m layer, from FROM degrees: 0 ahead of the pilot\n"
+    "                      (default), 90 from the right; 0 is calm with the air on\n"
+    "  --gusts LEVEL       turbulence: none, light, moderate or severe\n"
+    "  --thermals N        N thermals a square kilometre (0 to 64)\n"
+    "  --air-seed N        the seed of the gusts and thermals (default 1)\n"
+    "  --vario MODE        the variometer on, off or auto (on with thermals)\n"
     "  --vga-general       every video byte through the adapter's general path\n"
     "                      (for tests that compare it with the bulk paths)\n"
     "  --video-bytes       print the video bytes written to standard error at\n"
@@ -202,8 +209,9 @@ void at_exit(void) {
     }
 }
 
-// A zoom factor 1..16 with up to three decimals.
-int parse_zoom(const char* text, double* zoom) {
+// A decimal number 0..max, up to three digits and three decimals, the text up to
+// `stop` (or its end); the rest in *end.
+int parse_decimal(const char* text, double max, char stop, double* value, const char** end) {
     const char* p = text;
     int whole = 0, digits = 0, decimals = 0;
     double fraction = 0, unit = 0.1;
@@ -214,9 +222,19 @@ int parse_zoom(const char* text, double* zoom) {
         while (*p >= '0' && *p <= '9' && decimals < 3) fraction += unit * (*p++ - '0'), unit /= 10, decimals++;
         if (decimals == 0) return -1;
     }
-    if (*p) return -1;
-    double k = whole + fraction;
-    if (k < 1.0 || k > 16.0) return -1;
+    if (*p && *p != stop) return -1;
+    double v = whole + fraction;
+    if (v > max) return -1;
+    *value = v;
+    *end = p;
+    return 0;
+}
+
+// A zoom factor 1..16 with up to three decimals.
+int parse_zoom(const char* text, double* zoom) {
+    double k;
+    const char* end;
+    if (parse_decimal(text, 16.0, '\0', &k, &end) != 0 || k < 1.0) return -1;
     *zoom = k;
     return 0;
 }
@@ -276,6 +294,15 @@ int parse_axes(const char* text, int axis[4], int reversed[4]) {
         if (*p != (k < 3 ? ',' : '\0')) return -1;
         if (k < 3) p++;
     }
+    return 0;
+}
+
+// --wind SPEED[/FROM].
+int parse_wind(const char* text, double* speed, double* from) {
+    const char* end;
+    if (parse_decimal(text, 30.0, '/', speed, &end) != 0) return -1;
+    *from = 0;
+    if (*end == '/' && (parse_decimal(end + 1, 360.0, '\0', from, &end) != 0 || *end)) return -1;
     return 0;
 }
 
@@ -377,16 +404,48 @@ const OPTION options[] = {
      }, RECORDED},
     {"strip", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.strip = 1, nullptr; }},
     {"vga-general", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.vga_general = 1, nullptr; }},
+    {"wind", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         a->options.air = 1;
+         if (parse_wind(v, &a->options.wind_ms, &a->options.wind_from) != 0)
+             return "--wind takes m/s from 0 to 30 and, after a /, the degrees it blows from (0 to 360), like 4/90, not";
+         return nullptr;
+     }, RECORDED},
+    {"gusts", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         static const char* const levels[] = {"none", "light", "moderate", "severe"};
+         a->options.air = 1;
+         for (int k = 0; k < 4; k++)
+             if (strcmp(v, levels[k]) == 0) return a->options.gusts = k, nullptr;
+         return "--gusts takes none, light, moderate or severe, not";
+     }, RECORDED},
+    {"thermals", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         const char* end;
+         a->options.air = 1;
+         if (parse_decimal(v, 64.0, '\0', &a->options.thermals, &end) != 0)
+             return "--thermals takes a number of thermals a square kilometre from 0 to 64, not";
+         return nullptr;
+     }, RECORDED},
+    {"air-seed", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         int seed;
+         a->options.air = 1;
+         if (parse_int(v, 0, 9999999, &seed) != 0) return "--air-seed takes a whole number from 0 to 9999999, not";
+         return a->options.air_seed = (unsigned)seed, nullptr;
+     }, RECORDED},
+    {"vario", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         static const char* const modes[] = {"off", "on", "auto"};
+         for (int k = 0; k < 3; k++)
+             if (strcmp(v, modes[k]) == 0) return a->options.vario = k, nullptr;
+         return "--vario takes on, off or auto, not";
+     }},
     {"video-bytes", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.video_bytes = 1, nullptr; }},
 };
 
 // What a settings file may set: how the window looks and sounds, the
-// sticks and radio it flies with, the zoom and the flight model. Files,
-// scripts and runs are the command line's.
+// sticks and radio it flies with, the zoom, the flight model and the air.
+// Files, scripts and runs are the command line's.
 const char* const settable[] = {
     "scale", "fullscreen", "joystick", "joystick-axes", "radio", "radio-channels", "radio-frame",
     "radio-separator", "radio-pulse", "radio-invert", "radio-glitch", "mute", "strip", "zoom", "autozoom",
-    "flight",
+    "flight", "wind", "gusts", "thermals", "air-seed", "vario",
 };
 static_assert(std::size(options) <= BOOT_MAX_OPTIONS, "BOOT_ARGS.given holds a text for every option");
 
@@ -530,6 +589,8 @@ void boot_defaults(BOOT_ARGS* args) {
     for (int k = 0; k < 4; k++) args->options.joy_axis[k] = k;
     args->options.joystick = -1;
     args->options.window_strip = 1;
+    args->options.air_seed = 1;
+    args->options.vario = 2;
     args->sim = radio_sim_defaults();
 }
 
@@ -729,20 +790,18 @@ std::string flight_text(const OPTION* option, const char* text) {
     return text;
 }
 
-// 1 when two texts of an option (null: not given) fly the same: the same
-// text, or values that set the same (--zoom 2 and --zoom 2.0).
-int same_flight(const OPTION* option, const char* a, const char* b) {
-    if (!a && !b) return 1;
-    std::string ta = a ? flight_text(option, a) : "", tb = b ? flight_text(option, b) : "";
-    if (a && b && ta == tb) return 1;
-    BOOT_ARGS x, y;
-    boot_defaults(&x);
-    memcpy(&y, &x, sizeof x);
-    const char* value_a = option->kind == FLAG ? nullptr : ta.c_str();
-    const char* value_b = option->kind == FLAG ? nullptr : tb.c_str();
-    if ((a && option->set(&x, value_a)) || (b && option->set(&y, value_b))) return 0;
-    y.sim_options = x.sim_options;   // which shape options were given is no difference
-    return memcmp(&x, &y, sizeof x) == 0;
+// 1 when the command line's text of an option (now) flies as the header
+// does (flown, where the option's text is was, null when not there): the
+// same text, or a value that changes nothing over the header's (--zoom 2.0
+// over --zoom 2; --air-seed 1 over a header whose air has the seed 1).
+int same_flight(const OPTION* option, const BOOT_ARGS& flown, const char* was, const char* now) {
+    std::string text = flight_text(option, now);
+    if (was && flight_text(option, was) == text) return 1;
+    BOOT_ARGS over;
+    memcpy(&over, &flown, sizeof over);
+    if (option->set(&over, option->kind == FLAG ? nullptr : text.c_str())) return 0;
+    over.sim_options = flown.sim_options;   // which shape options were given is no difference
+    return memcmp(&over, &flown, sizeof over) == 0;
 }
 
 // "--NAME VALUE" as a header holds it, or "--NAME" for a flag; text is
@@ -806,7 +865,7 @@ void apply_recording_header(const std::string& script, const BOOT_ARGS& command,
 
     for (const OPTION& o : options) {
         const char *was = flown.given[&o - options], *now = command.given[&o - options];
-        if (o.recorded && now && !same_flight(&o, was, now)) {
+        if (o.recorded && now && !same_flight(&o, flown, was, now)) {
             std::string why = (was ? "flown with " + option_text(&o, was) : std::string("flown without --") + o.name) +
                               "; the command line gives " + option_text(&o, now);
             fail(2, "the recording was", why.c_str());

@@ -40,6 +40,14 @@ struct PC_OPTIONS {
     int window_strip;         // the window starts with the strip (settings: strip = no clears it)
     int video_bytes;          // --video-bytes: print vga_bytes_written at the end
     int vga_general;          // --vga-general: every video byte through the general path
+    // The air (off unless one of its options is given).
+    int air;                  // an air option was given
+    double wind_ms;           // --wind SPEED[/FROM]: m/s above the ground's layer
+    double wind_from;         //   and where it blows from, degrees (0 ahead, 90 right)
+    int gusts;                // --gusts: 0 none, 1 light, 2 moderate, 3 severe
+    double thermals;          // --thermals N: a square kilometre
+    unsigned air_seed;        // --air-seed N (default 1)
+    int vario;                // --vario: 0 off, 1 on, 2 auto (on with thermals)
 };
 extern PC_OPTIONS pc_options;
 

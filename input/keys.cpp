@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "flight/air.h"
 #include "flight/flight.h"
 #include "input/sync.h"
 #include "pc/keyboard.h"
@@ -160,6 +161,11 @@ int keys(void) {
             rudder = 0;
             break;
         case 't': step_three_way(&jthrottle); break;
+        case 'w':   // only a run with the air on has the log's air columns
+            if (air.on) air_next_preset();
+            break;
+        case 'v': air_vario ^= 1; break;
+        case 'x': air_thermal_aid ^= 1; break;
         case 0: scan_key(next_key()); break;
         default: break;
         }

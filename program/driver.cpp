@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "aircraft/front.h"
+#include "flight/air.h"
 #include "flight/camera.h"
 #include "flight/flight.h"
 #include "flight/matrix.h"
@@ -240,7 +241,22 @@ int ground_contact(void) {
     return contact;
 }
 
+// Each flight starts with the air the options give; calm builds nothing.
+static void air_from_options(void) {
+    AIR_SETTINGS a = {};
+    a.on = pc_options.air;
+    a.wind_ms = pc_options.wind_ms;
+    a.wind_from_deg = pc_options.wind_from;
+    a.gusts = pc_options.gusts;
+    a.thermals = pc_options.thermals;
+    a.seed = pc_options.air_seed;
+    air_setup(&a);
+    air_vario = pc_options.vario == 2 ? a.on && a.thermals > 0 : pc_options.vario;
+    air_thermal_aid = 0;
+}
+
 void flight_loop(void) {
+    air_from_options();
     telemetry_new_flight();
     input::radio_restart();
     pilot_new_flight();

@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+#include "state/units.h"
+
 // A point and its projection: world or model coordinates, then screen (or
 // panorama) row and column, then the distance from the eye.
 struct POINT {
@@ -35,8 +37,6 @@ struct JOY {
 
 enum { MAX_POINTS = 200, MAX_POLYS = 200 };
 
-// The world's scale: one world unit is this many metres.
-constexpr double UNIT_M = 0.15;
 
 // Flight state.
 extern POINT position;

@@ -51,18 +51,19 @@ cmp -s zoomed.csv zoomed_replay.csv || fail "a settings file changed the replay 
 # two good lines wins; a flag set to no is not given. A replay with another
 # file leaves out its lines for the flight's options, bad ones reported.
 printf '%s\n' "radio = sim" "radio-frame = 20" "zoom = 2" "zoom = 99" "autozoom = yes" "autozoom = no" \
-    "radio-frame = 1000" "flight = real" "radio = /nonexistent/parport" "scale = 2" >lines.conf
+    "radio-frame = 1000" "flight = real" "radio = /nonexistent/parport" "scale = 2" "wind = 5/90" \
+    "gusts = bogus" "vario = on" >lines.conf
 status=0
 "$kex" --headless --data "$fleet" --keys "$script" --config lines.conf --record lines.keys --log lines.csv \
     >out.txt 2>err.txt || status=$?
 [ $status = 0 ] || { fail "the run with skipped lines: status $status"; cat err.txt; }
-for line in 4 7 9; do
+for line in 4 7 9 12; do
     grep -q "lines.conf:$line: .*; the line is skipped" err.txt || fail "lines.conf:$line is not reported as skipped"
 done
-expected="# kex --radio sim --radio-frame 20 --zoom 2 --flight real"
+expected="# kex --radio sim --radio-frame 20 --zoom 2 --flight real --wind 5/90"
 [ "$(head -n1 lines.keys)" = "$expected" ] || fail "the header is \"$(head -n1 lines.keys)\", not \"$expected\""
 printf '%s\n' "radio = sim" "radio-frame = 1000" "zoom = 99" "flight = classic" "autozoom = yes" "scale = 2" \
-    "bogus = 1" >replay.conf
+    "bogus = 1" "wind = 2" "gusts = severe" >replay.conf
 status=0
 "$kex" --headless --data "$fleet" --keys-file lines.keys --config replay.conf --log lines_replay.csv \
     >out.txt 2>err.txt || status=$?
@@ -71,14 +72,14 @@ cmp -s lines.csv lines_replay.csv || fail "the replay over another settings file
 for line in 3 7; do
     grep -q "replay.conf:$line: .*; the line is skipped" err.txt || fail "replay.conf:$line is not reported in the replay"
 done
-! grep -q "replay.conf:[12456]:" err.txt || { fail "a good line is reported in the replay"; cat err.txt; }
+! grep -q "replay.conf:[1245689]:" err.txt || { fail "a good line is reported in the replay"; cat err.txt; }
 status=0
 "$kex" --headless --data "$fleet" --keys-file lines.keys --flight classic >out.txt 2>err.txt || status=$?
 [ $status = 2 ] && grep -q "flown with --flight real; the command line gives --flight classic" err.txt ||
     { fail "--flight classic over a real recording: status $status"; cat err.txt; }
 tail -n +2 lines.keys >lines_bare.keys
 "$kex" --headless --data "$fleet" --keys-file lines_bare.keys --radio sim --radio-frame 20 --zoom 2 \
-    --log lines_classic.csv >/dev/null 2>&1
+    --wind 5/90 --log lines_classic.csv >/dev/null 2>&1
 ! cmp -s lines.csv lines_classic.csv || fail "--flight real changed nothing in the log"
 
 # The command line may repeat the header, not contradict it.
@@ -95,6 +96,22 @@ done <<'EOF'
 --radio-frame 25|2|flown with --radio-frame 20; the command line gives --radio-frame 25
 --radio-glitch 5|2|flown without --radio-glitch; the command line gives --radio-glitch 5
 --radio wav:x.wav|2|flown with --radio sim; the command line gives --radio wav:
+EOF
+
+# The air: a value that changes nothing over the header's repeats it (its
+# seed is 1 already), one that changes the air contradicts it.
+while IFS='|' read -r options expect message; do
+    # shellcheck disable=SC2086
+    run --keys-file lines.keys --data "$fleet" $options
+    if [ "$status" != "$expect" ] || { [ -n "$message" ] && ! grep -q -- "$message" err.txt; }; then
+        fail "$options over lines.keys: status $status, not $expect with \"$message\""
+        cat err.txt
+    fi
+done <<'EOF'
+--air-seed 1 --wind 5/90.0 --vario off --gusts none|0|
+--gusts light|2|flown without --gusts; the command line gives --gusts light
+--air-seed 2|2|flown without --air-seed; the command line gives --air-seed 2
+--wind 5|2|flown with --wind 5/90; the command line gives --wind 5
 EOF
 
 # A header holds only the flight's options, well formed.
