@@ -49,8 +49,13 @@ type_key() { xdotool key --delay 0 "$@"; }
 wait_log iiface "== 1" "the flight begun"   # the script's 1 chose
 type_key 2    # throttle 2: too slow to take off, nothing crashes
 wait_log thrust "> 0" "the typed 2"
-type_key Right Right c
-wait_log atrim "== 2" "the typed Right Right"
+# One key at a time: a release and the next press of the same key with one
+# timestamp read as the key's auto-repeat.
+type_key Right
+wait_log atrim "== 1" "the typed Right"
+type_key Right
+wait_log atrim "== 2" "the second Right"
+type_key c
 wait_log chase_mode "== 1" "the typed c"
 wait_log ajoy "> 50" "the script's stick"
 wait_log ajoy "< -50" "the script's stick moved back"
