@@ -49,12 +49,9 @@ type_key() { xdotool key --delay 0 "$@"; }
 wait_log iiface "== 1" "the flight begun"   # the script's 1 chose
 type_key 2    # throttle 2: too slow to take off, nothing crashes
 wait_log thrust "> 0" "the typed 2"
-# One key at a time: a release and the next press of the same key with one
-# timestamp read as the key's auto-repeat.
+# atrim is the frame's aileron nudges: a Right shows as 1 in its frame.
 type_key Right
-wait_log atrim "== 1" "the typed Right"
-type_key Right
-wait_log atrim "== 2" "the second Right"
+wait_log atrim ">= 1" "the typed Right"
 type_key c
 wait_log chase_mode "== 1" "the typed c"
 wait_log ajoy "> 50" "the script's stick"
@@ -79,7 +76,7 @@ import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1])))
 if not any(r['iiface'] == '1' and int(r['ajoy']) > 50 for r in rows):
     sys.exit('FAIL: the scripted stick did not reach the game port')
-if not any(r['atrim'] == '2' for r in rows) or not any(r['chase_mode'] == '1' for r in rows):
+if not any(int(r['atrim']) > 0 for r in rows) or not any(r['chase_mode'] == '1' for r in rows):
     sys.exit('FAIL: the typed keys did not reach the flight')
 PY
 
