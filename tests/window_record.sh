@@ -22,27 +22,10 @@ ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
     "$kex" --data "$src/data" --scale 1 --keys "$script" --record "$work/flight.keys" \
     --log "$work/log.fifo" >"$work/window.txt" 2>"$work/window.err" &
 kexpid=$!
-window=""
-for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^Kestrix$' 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$kexpid" 2>/dev/null || break
-    sleep 0.1
-done
-[ -n "$window" ] || { echo "FAIL: no Kestrix window appeared"; cat "$work/window.err"; exit 1; }
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+find_window '^Kestrix$' "$work/window.err"
 
-rows() { local n; n=$(wc -l <"$work/window.csv"); echo $((n > 0 ? n - 1 : 0)); }
-# wait_rows N: until the log holds N frames (60 s at most).
-wait_rows() {
-    for _ in $(seq 600); do
-        [ "$(rows)" -ge "$1" ] && return 0
-        kill -0 "$kexpid" 2>/dev/null || break
-        sleep 0.1
-    done
-    echo "FAIL: the log holds $(rows) frames, not $1"; cat "$work/window.err"; exit 1
-}
-type_key() { xdotool key --delay 0 "$@"; }
+rows() { log_rows "$work/window.csv"; }
+wait_rows() { wait_log_rows "$work/window.csv" "$1" "$work/window.err"; }
 wait_rows 1   # the script's 1 chose; the flight has begun
 type_key 2    # too slow to take off: nothing crashes
 wait_rows $(( $(rows) + 80 ))
