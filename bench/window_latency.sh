@@ -10,6 +10,10 @@
 # - `h` in flight: from the press to the strip's disappearance (the picture
 #   moves down by half the strip) or reappearance, PRESSES presses at random
 #   moments: median, 95th percentile and largest.
+# With each, from kex's present log (KEX_PRESENT_LOG): the presents that
+# began more than 1 ms after their retrace's start, less a late wake of the
+# sleep before them (a log without the retraces' times, of older code,
+# gives them from the earliest present against its retrace).
 # Usage: window_latency.sh KEX_BINARY SOURCE_DIR [PRESSES]
 set -euo pipefail
 kex=$1
@@ -30,7 +34,7 @@ run() {   # run MODE: one kex, measured by the watcher
         keys="1 9 +200 c +40 Down*2 +100"
         for _ in $(seq 60); do keys="$keys Right*2 +90 Left*2 +90 Down +60 Up +60"; done
     fi
-    "$kex" --data "$src/data" --scale 1 --keys "$keys" >/dev/null 2>"$work/kex.err" &
+    KEX_PRESENT_LOG="$work/present.$mode" "$kex" --data "$src/data" --scale 1 --keys "$keys" >/dev/null 2>"$work/kex.err" &
     kexpid=$!
     find_window '^Kestrix$' "$work/kex.err"
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -100,6 +104,19 @@ else:
     print('h in flight: median %.1f ms, 95th %.1f, min %.1f, max %.1f (%d presses)' % (q(0.5), q(0.95), lat[0], lat[-1], len(lat)))
 PY
     kill "$kexpid"; wait "$kexpid" 2>/dev/null || true; kexpid=""
+    python3 - "$work/present.$mode" "$mode" <<'PY'
+import sys
+lines = open(sys.argv[1]).read().splitlines()
+head = lines[0].split()
+log = [dict(zip(head, map(int, l.split()))) for l in lines[1:]]
+log = log[len(log) // 10:]   # past the intro
+start = lambda r: r // 3 * 50_000_000 + r % 3 * 1_000_000_000 // 60
+if 'retrace_ns' not in head:
+    base = min(p['begin_ns'] - p['wake_late_ns'] - start(p['retrace']) for p in log)
+    for p in log: p['retrace_ns'] = base + start(p['retrace'])
+late = [p for p in log if p['begin_ns'] - p['retrace_ns'] - p['wake_late_ns'] - p.get('stall_ns', 0) > 1_000_000]
+print('  %s run: %d of %d presents began more than 1 ms after their retrace\'s start' % (sys.argv[2], len(late), len(log)))
+PY
 }
 run z
 run h

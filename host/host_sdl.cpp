@@ -2,6 +2,9 @@
 // joystick input, and pacing of emulated time to the wall clock. Its sound
 // is in host/audio_sdl.cpp.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <poll.h>
 #include <time.h>
 
 #include <cstdio>
@@ -16,6 +19,7 @@
 #include "host/strip.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
+#include "pc/lpt.h"
 #include "pc/vga.h"
 
 namespace {
@@ -58,6 +62,10 @@ uint64_t last_present_ns;    // wall time the last present began
 int expose_pending;          // the window needs its picture again
 int quit_pending;            // the window was closed; acted on after events
 bool no_bus;                 // DBUS_SESSION_BUS_ADDRESS was unset before SDL started
+int x_fd = -1;               // the X server connection, when the window is on X11
+Display* x_display;
+int (*x_events_queued)(Display*, int);   // Xlib's XEventsQueued, from the copy SDL loaded
+unsigned wakes;              // sdl_idle calls, for the joystick's hot-plug look
 
 // KEX_PRESENT_LOG=FILE (a developer's switch, HACKING.md): a line per
 // present, written as it is made.
@@ -312,6 +320,19 @@ void take_events(void) {
     while (!quit_pending && SDL_PollEvent(&e)) handle(e);
 }
 
+// Whether there may be events to take now: on X11 only when Xlib or SDL
+// holds some already, or twice a second (SDL's own upkeep), for the sleep
+// that follows wakes as soon as the server sends something (a look at the
+// events costs SDL some ten system calls); when `sleeps` is 0 (no sleep
+// follows) also when the server has sent something.
+int events_waiting(int sleeps) {
+    if (x_fd < 0 || !x_events_queued || wakes % 30 == 0) return 1;
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || x_events_queued(x_display, 0 /* QueuedAlready */)) return 1;
+    if (sleeps) return 0;
+    struct pollfd p = {x_fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
 // A closed window ends the run; the window is gone when this returns.
 void act_on_quit(void) {
     if (!quit_pending) return;
@@ -331,9 +352,23 @@ int sleep_until(uint64_t until_ns) {
             if (present_log) woke_ns = monotonic_ns(), woke_cpu_ns = cpu_ns();
             return 1;
         }
-        // Whole milliseconds waiting for events, the rest asleep, so that
-        // the wake-up is not rounded up by up to a millisecond.
         uint64_t left = until_ns - now;
+        if (x_fd >= 0) {
+            // On X11: asleep until the due time to the nanosecond, or until
+            // the X server sends something (then SDL takes it, once).
+            struct pollfd p = {x_fd, POLLIN, 0};
+            struct timespec t = {(time_t)(left / 1000000000), (long)(left % 1000000000)};
+            if (ppoll(&p, 1, &t, nullptr) > 0) {
+                take_events();
+                if (quit_pending) {
+                    act_on_quit();
+                    return 0;
+                }
+            }
+            continue;
+        }
+        // Elsewhere whole milliseconds waiting for events, the rest asleep,
+        // so that the wake-up is not rounded up by up to a millisecond.
         if (left < MS) {
             struct timespec t = {0, (long)left};
             nanosleep(&t, nullptr);
@@ -358,7 +393,12 @@ int sleep_until(uint64_t until_ns) {
 // none.
 void sdl_idle(uint64_t until_ns) {
     audio_pump();
-    take_events();
+    // The joysticks are brought up to date here, once a retrace while one is
+    // open, and twice a second else (one plugged in is found then), rather
+    // than at every look at the events.
+    if (stick || wakes % 30 == 0) SDL_JoystickUpdate();
+    if (events_waiting(until_ns > pace_clock_ns())) take_events();
+    wakes++;
     if (quit_pending) {
         act_on_quit();
         return;
@@ -420,7 +460,9 @@ void sdl_picture(int moment) {
         return;
     }
     if (!dirty || retrace == shown_retrace) return;
-    if (!sleep_until(pc_ns)) return;
+    // (A real port's reads keep emulated time with the wall clock already,
+    // and the window never sleeps inside a measurement.)
+    if (!pc_measuring && !sleep_until(pc_ns)) return;
     present(retrace);
 }
 
@@ -483,6 +525,7 @@ void sdl_close(void) {
     if (stick) SDL_JoystickClose(stick);
     SDL_FreeSurface(staging);
     SDL_DestroyWindow(window);
+    x_fd = -1;
     stick = nullptr;
     staging = nullptr;
     window = nullptr;
@@ -566,7 +609,18 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
     // The first picture before the joystick and the sound are opened; the
     // pacing clock starts after them.
     present(pc_retrace_index(pc_ns));
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) open_joystick();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    x_fd = -1;
+    x_events_queued = nullptr;
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        x_display = info.info.x11.display;
+        x_fd = ConnectionNumber(x_display);
+        if (void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+            x_events_queued = (int (*)(Display*, int))dlsym(xlib, "XEventsQueued");
+    }
     restore_bus();
     audio_open();
     start_ns = monotonic_ns() - pc_ns;
