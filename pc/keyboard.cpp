@@ -20,6 +20,8 @@ int key_bytes(int key) { return (key & KEY_EXTENDED) ? 2 : 1; }
 
 }  // namespace
 
+uint64_t key_taken = 0;
+
 void key_push(int key) {
     bool plain = key > 0 && key <= 0xFF;
     bool extended = (key & ~0xFF) == KEY_EXTENDED && (key & 0xFF) != 0;
@@ -45,6 +47,7 @@ int key_pop_byte(void) {
     half_read = 0;
     head = (head + 1) % CAPACITY;
     count--;
+    key_taken++;
     return key & 0xFF;
 }
 
@@ -54,6 +57,7 @@ void key_clear(void) {
 
 int kbhit(void) {
     pc_spend(COST_BIOS_NS);
+    pc_picture_moment(PC_BETWEEN_PICTURES);
     if (pc_closing || count > 0) return 1;
     // Headless, nobody else can type: once the script is used up, the run
     // ends as if the window had been closed.
@@ -66,6 +70,7 @@ int kbhit(void) {
 
 int getch(void) {
     pc_spend(COST_BIOS_NS);
+    pc_picture_moment(PC_BETWEEN_PICTURES);
     for (;;) {
         if (pc_closing) return 27;
         if (count > 0) return key_pop_byte();

@@ -1,6 +1,7 @@
 // The BIOS keyboard buffer. A key is an int: its ASCII code, or
 // KEY_EXTENDED | scan code for keys that DOS reports as 0 then the scan code.
 #pragma once
+#include <cstdint>
 
 enum { KEY_EXTENDED = 0x100 };
 enum {
@@ -15,3 +16,6 @@ void key_push(int key);     // from the host or the script; drops keys when full
 int key_pending(void);      // bytes waiting (an extended key counts twice)
 int key_pop_byte(void);     // next byte as getch returns it; -1 when empty
 void key_clear(void);
+// Keys the program has taken whole from the buffer since power-on (a
+// window's present log tells by it which picture followed a key's reading).
+extern uint64_t key_taken;
