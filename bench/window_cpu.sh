@@ -11,7 +11,9 @@
 # present that took more than 10 ms (its update waited on the X server;
 # our own part of a present takes at most a few ms, bench_present) and the
 # rest, where kex itself was late (the PC behind). Xvfb's own CPU share
-# is shown too.
+# is shown too. Where strace is installed, a second span (at most 10 s,
+# after the first, so that tracing does not weigh on the CPU share) counts
+# kex's system calls a second, all threads, with the three most frequent.
 # Usage: window_cpu.sh KEX_BINARY SOURCE_DIR [SECONDS] [MODES...]
 #   MODES: 1 2 3 full (default all)
 set -euo pipefail
@@ -52,7 +54,7 @@ for mode in "${modes[@]}"; do
     log=$work/present.$mode
     probe "$work/probe.$mode" &
     probepid=$!
-    KEX_PRESENT_LOG=$log "$kex" --data "$src/data" "${size[@]}" --keys "$keys" >/dev/null &
+    KEX_PRESENT_LOG=$log "$kex" --data "$src/data" "${size[@]}" --keys "$keys" >/dev/null 2>"$work/kex.$mode.err" &
     kexpid=$!
     sleep 4   # past the intro and the take-off
     hz=$(getconf CLK_TCK)
@@ -67,15 +69,35 @@ for mode in "${modes[@]}"; do
     t1=$(date +%s.%N)
     rss=$(awk '/VmRSS/ { print $2 }' "/proc/$kexpid/status")
     kill -0 "$kexpid" || { echo "kex ended early"; exit 1; }
+    calls="strace not installed"
+    if command -v strace >/dev/null; then
+        traced=$(( seconds < 10 ? seconds : 10 ))
+        timeout -s INT "$traced" strace -c -f -q -p "$kexpid" -o "$work/strace.$mode" 2>/dev/null || true
+        calls=$(python3 - "$work/strace.$mode" "$traced" <<'PY'
+import sys
+rows = []
+for line in open(sys.argv[1]):
+    f = line.split()
+    if len(f) >= 5 and f[0][0].isdigit() and f[-1] != 'total':
+        calls = int(f[3]); errors = int(f[4]) if len(f) == 6 else 0
+        rows.append((calls, errors, f[-1]))
+span = float(sys.argv[2])
+total = sum(c for c, _, _ in rows)
+top = ', '.join('%s %.0f%s' % (n, c / span, ' (%d%% errors)' % (100 * e // c) if e else '') for c, e, n in sorted(rows, reverse=True)[:3])
+own = sum(c for c, _, n in rows if n in ('write', 'clock_gettime'))   # the present log's lines and CPU clock
+print('syscalls %.0f/s (%.0f/s without the present log\'s write and clock_gettime): %s' % (total / span, (total - own) / span, top))
+PY
+)
+    fi
     kill "$kexpid"
     wait "$kexpid" 2>/dev/null || true
     kexpid=""
     [ -n "${KEEP_LOGS:-}" ] && cp "$log" "$work/probe.$mode" "$KEEP_LOGS/"
     kill "$probepid"
     wait "$probepid" 2>/dev/null || true
-    python3 - "$log" "$work/probe.$mode" "$m0" "$m1" "$mode" "$((c1 - c0))" "$hz" "$t0" "$t1" "$rss" "$((x1 - x0))" <<'PY'
+    python3 - "$log" "$work/probe.$mode" "$m0" "$m1" "$mode" "$((c1 - c0))" "$hz" "$t0" "$t1" "$rss" "$((x1 - x0))" "$calls" <<'PY'
 import sys
-log, probe, m0, m1, mode, ticks, hz, t0, t1, rss, xticks = sys.argv[1:]
+log, probe, m0, m1, mode, ticks, hz, t0, t1, rss, xticks, calls = sys.argv[1:]
 m0, m1 = int(m0), int(m1)
 rows = [tuple(map(int, l.split())) for l in open(log).read().splitlines()[1:]]
 rows = [r for r in rows if m0 <= r[0] <= m1]
@@ -101,7 +123,7 @@ for a, b in zip(rows, rows[1:]):
 span = (m1 - m0) / 1e9
 cpu = 100.0 * int(ticks) / int(hz) / (float(t1) - float(t0))
 xcpu = 100.0 * int(xticks) / int(hz) / (float(t1) - float(t0))
-print("%-5s cpu %5.1f%%  presents %4d (%5.1f/s)  max interval %5.1f ms  >17.5 ms: %d (machine stall %d, X server wait %d, kex %d, kex worst %.1f ms)  rss %d kB  Xvfb cpu %.1f%%"
-      % (mode, cpu, len(rows), len(rows) / span, worst, over, machine, display, own, worst_own, int(rss), xcpu))
+print("%-5s cpu %5.1f%%  presents %4d (%5.1f/s)  max interval %5.1f ms  >17.5 ms: %d (machine stall %d, X server wait %d, kex %d, kex worst %.1f ms)  rss %d kB  Xvfb cpu %.1f%%  %s"
+      % (mode, cpu, len(rows), len(rows) / span, worst, over, machine, display, own, worst_own, int(rss), xcpu, calls))
 PY
 done

@@ -2,6 +2,9 @@
 // joystick input, and pacing of emulated time to the wall clock. Its sound
 // is in host/audio_sdl.cpp.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <poll.h>
 #include <time.h>
 
 #include <cstdio>
@@ -16,15 +19,17 @@
 #include "host/strip.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
+#include "pc/lpt.h"
 #include "pc/vga.h"
 
 namespace {
 
 const uint64_t MS = 1000000;
-// A picture is shown once per retrace, at its start, when it changed; when
-// the program does not reach the start of a retrace (a long BIOS call), at
-// the latest this long after the previous present began.
-const uint64_t RETRACE_MOMENT_NS = 20000;
+const uint64_t NONE = UINT64_MAX;
+// A picture is shown only whole, as the program's own timing shows it (see
+// sdl_picture): when the program shows no timing for this long (the intro
+// painting, a long BIOS call), the screen as it is at the start of a
+// retrace.
 const uint64_t ANY_GAP_NS = 34 * MS;
 const uint64_t NO_VSYNC_GAP_NS = 16 * MS;
 const uint64_t INPUT_WAIT_MS = 16;
@@ -35,35 +40,45 @@ const uint64_t MAX_LAG_NS = 250 * MS;
 SDL_Window* window;
 SDL_Joystick* stick;
 SDL_Surface* staging;          // XRGB8888 copy when the window's format differs
-// The picture area the window shows: the adapter renders into it only the
-// rows its writes touched since the last present; the strip's rows are
-// replaced where they differ.
+// The picture area the window shows. The adapter renders the rows its
+// writes touched since the last present into `fresh`, the strip is drawn
+// under them, and only the span of each row that differs from `area` is
+// taken into it, expanded and sent.
 uint32_t area[AREA_MAX_W * AREA_MAX_H];
-uint32_t strip_now[SCREEN_W * STRIP_ROWS];
-uint8_t changed_rows[AREA_MAX_H];
+uint32_t fresh[AREA_MAX_W * AREA_MAX_H];
+uint8_t marked_rows[AREA_MAX_H];
+SPAN spans[AREA_MAX_H];
 enum { MAX_RECTS = 16 };
 LAYOUT layout;
 int layout_valid;             // 0: the window was resized or newly shown
-uint64_t shown_retrace = UINT64_MAX;
+uint64_t shown_retrace = NONE;
+// The program's picture timing: the retrace it took whose picture it is
+// completing (NONE: none), and when it last showed any timing.
+uint64_t taken_retrace = NONE;
+uint64_t timing_ns;
 uint64_t start_ns;           // monotonic time when the window opened
 uint64_t forgiven_ns;        // lag taken off the pacing clock
 uint64_t last_present_ns;    // wall time the last present began
 int expose_pending;          // the window needs its picture again
 int quit_pending;            // the window was closed; acted on after events
 bool no_bus;                 // DBUS_SESSION_BUS_ADDRESS was unset before SDL started
+int x_fd = -1;               // the X server connection, when the window is on X11
+Display* x_display;
+int (*x_events_queued)(Display*, int);   // Xlib's XEventsQueued, from the copy SDL loaded
+unsigned wakes;              // sdl_idle calls, for the joystick's hot-plug look
 
-// KEX_PRESENT_LOG=FILE: each present's start and end (monotonic ns), how
-// late the sleep before it woke (the machine did not run kex on time) or,
-// when it did not sleep, how late the PC came to it, and the retrace it
-// shows; written when the window closes.
-struct PRESENT_SAMPLE {
-    uint64_t begin, end, wake_late, behind, retrace;
-};
-PRESENT_SAMPLE* samples;
-size_t sample_count;
-const size_t SAMPLE_MAX = 1 << 16;
+// KEX_PRESENT_LOG=FILE (a developer's switch, HACKING.md): a line per
+// present, written as it is made.
+FILE* present_log;
 uint64_t wake_late_ns;   // a sleep before the present woke this late
 uint64_t behind_ns;      // or the PC came to the present this late, without sleeping
+uint64_t woke_ns, woke_cpu_ns;   // when the last sleep ended: monotonic, and kex's CPU time
+
+uint64_t cpu_ns(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (uint64_t)t.tv_sec * 1000000000 + (uint64_t)t.tv_nsec;
+}
 
 uint64_t monotonic_ns(void) {
     struct timespec t;
@@ -78,31 +93,28 @@ uint64_t pace_clock_ns(void) { return sdl_wall_ns() - forgiven_ns; }
 
 // Brings the picture area up to date: the emulated screen with the status
 // strip under it (while h has not hidden it), at the top left of `area`
-// (stride AREA_MAX_W), the same picture as picture_render. Marks the rows
-// that changed in changed_rows and returns how many; the layout follows
-// the size.
+// (stride AREA_MAX_W), the same picture as picture_render. Stores each
+// row's changed span in spans and returns how many rows changed; the
+// layout follows the size.
 static_assert((int)PICTURE_H_MAX <= (int)AREA_MAX_H && (int)SCREEN_W == (int)AREA_MAX_W, "the strip fits the picture area");
 int render_area(int* w, int* h) {
-    int n = vga_render_changed(area, w, h, changed_rows);
+    vga_render_changed(fresh, w, h, marked_rows);
+    int n = present_take_rows(area, fresh, *w, *h, marked_rows, spans);
     int rows = strip_rows(pc_options.window_strip);
     if (rows == 0) return n;
-    strip_render(strip_now, *w);
-    for (int r = 0; r < rows; r++) {
-        uint32_t* kept = area + (size_t)(*h + r) * AREA_MAX_W;
-        const uint32_t* now = strip_now + (size_t)r * *w;
-        int differs = memcmp(kept, now, (size_t)*w * sizeof *now) != 0;
-        if (differs) memcpy(kept, now, (size_t)*w * sizeof *now);
-        changed_rows[*h + r] = (uint8_t)differs;
-        n += differs;
-    }
+    uint32_t* strip = fresh + (size_t)*h * AREA_MAX_W;   // the stride is the strip's width
+    strip_render(strip, *w);
+    n += present_take_rows(area + (size_t)*h * AREA_MAX_W, strip, *w, rows, nullptr, spans + *h);
     *h += rows;
     return n;
 }
 
-// Puts the picture area in the window: only the rows that changed since the
-// last present, and the margins only when the layout changed (or the window
-// lost its contents).
-void present(void) {
+// Puts the picture area in the window: only the changed spans of the rows
+// that changed since the last present (or the whole picture in one update,
+// where the spans' rectangles cover most of it), and the margins only when
+// the layout changed (or the window lost its contents). `retrace`: the
+// retrace whose picture this is.
+void present(uint64_t retrace) {
     uint64_t begin = monotonic_ns();
     last_present_ns = begin - start_ns;
     SDL_Surface* surface = SDL_GetWindowSurface(window);
@@ -137,16 +149,22 @@ void present(void) {
             SDL_FillRect(target, &rects[i], SDL_MapRGB(target->format, 0, 0, 0));
         }
         n = m;
-        memset(changed_rows, 1, (size_t)h);
+        for (int r = 0; r < h; r++) spans[r] = {0, w};
     } else if (changed == 0) {
         n = -1;   // nothing to show
     }
     if (n >= 0) {
         if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-        present_expand(layout, area, changed_rows, (uint8_t*)target->pixels, target->pitch);
+        present_expand_spans(layout, area, spans, (uint8_t*)target->pixels, target->pitch);
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
         int r[MAX_RECTS][4];
-        int k = present_row_rects(layout, changed_rows, 8, r, MAX_RECTS);
+        long pixels;
+        int k = present_span_rects(layout, spans, 8, r, MAX_RECTS, &pixels);
+        // Most of the picture: one update of it all costs less than the pieces.
+        if (pixels * 4 > (long)layout.shown_w * layout.shown_h * 3) {
+            k = 1;
+            r[0][0] = layout.x, r[0][1] = layout.y, r[0][2] = layout.shown_w, r[0][3] = layout.shown_h;
+        }
         for (int i = 0; i < k; i++) rects[n++] = {r[i][0], r[i][1], r[i][2], r[i][3]};
     } else {
         n = 0;
@@ -160,8 +178,23 @@ void present(void) {
     if (whole) SDL_UpdateWindowSurface(window);
     else if (n > 0) SDL_UpdateWindowSurfaceRects(window, rects, n);
     expose_pending = 0;
-    if (samples && sample_count < SAMPLE_MAX) samples[sample_count++] = {begin, monotonic_ns(), wake_late_ns, behind_ns, pc_retrace_index(pc_ns)};
+    if (present_log) {
+        // The retrace's start on the monotonic clock, as the pacing maps
+        // emulated time to it.
+        uint64_t retrace_ns = start_ns + forgiven_ns + pc_retrace_start(retrace);
+        // Since the last sleep ended, the time kex did not run (the machine
+        // ran something else).
+        uint64_t ran = cpu_ns() - woke_cpu_ns, since = begin - woke_ns;
+        uint64_t stalled = since > ran ? since - ran : 0;
+        fprintf(present_log, "%llu %llu %llu %llu %llu %llu %d %llu %llu\n", (unsigned long long)begin,
+                (unsigned long long)monotonic_ns(), (unsigned long long)wake_late_ns,
+                (unsigned long long)behind_ns, (unsigned long long)retrace, (unsigned long long)retrace_ns,
+                strip_rows(pc_options.window_strip), (unsigned long long)key_taken,
+                (unsigned long long)stalled);
+        fflush(present_log);
+    }
     wake_late_ns = behind_ns = 0;
+    shown_retrace = retrace;
 }
 
 void toggle_fullscreen(void) {
@@ -287,6 +320,19 @@ void take_events(void) {
     while (!quit_pending && SDL_PollEvent(&e)) handle(e);
 }
 
+// Whether there may be events to take now: on X11 only when Xlib or SDL
+// holds some already, or twice a second (SDL's own upkeep), for the sleep
+// that follows wakes as soon as the server sends something (a look at the
+// events costs SDL some ten system calls); when `sleeps` is 0 (no sleep
+// follows) also when the server has sent something.
+int events_waiting(int sleeps) {
+    if (x_fd < 0 || !x_events_queued || wakes % 30 == 0) return 1;
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || x_events_queued(x_display, 0 /* QueuedAlready */)) return 1;
+    if (sleeps) return 0;
+    struct pollfd p = {x_fd, POLLIN, 0};
+    return poll(&p, 1, 0) > 0;
+}
+
 // A closed window ends the run; the window is gone when this returns.
 void act_on_quit(void) {
     if (!quit_pending) return;
@@ -303,11 +349,26 @@ int sleep_until(uint64_t until_ns) {
         if (now >= until_ns) {
             if (slept) wake_late_ns = now - until_ns;
             else behind_ns = now - until_ns;
+            if (present_log) woke_ns = monotonic_ns(), woke_cpu_ns = cpu_ns();
             return 1;
         }
-        // Whole milliseconds waiting for events, the rest asleep, so that
-        // the wake-up is not rounded up by up to a millisecond.
         uint64_t left = until_ns - now;
+        if (x_fd >= 0) {
+            // On X11: asleep until the due time to the nanosecond, or until
+            // the X server sends something (then SDL takes it, once).
+            struct pollfd p = {x_fd, POLLIN, 0};
+            struct timespec t = {(time_t)(left / 1000000000), (long)(left % 1000000000)};
+            if (ppoll(&p, 1, &t, nullptr) > 0) {
+                take_events();
+                if (quit_pending) {
+                    act_on_quit();
+                    return 0;
+                }
+            }
+            continue;
+        }
+        // Elsewhere whole milliseconds waiting for events, the rest asleep,
+        // so that the wake-up is not rounded up by up to a millisecond.
         if (left < MS) {
             struct timespec t = {0, (long)left};
             nanosleep(&t, nullptr);
@@ -325,33 +386,84 @@ int sleep_until(uint64_t until_ns) {
     }
 }
 
+// The PC offers this at the start of every retrace (and once a retrace
+// while the retraces are off): the window takes its events and sleeps until
+// its clock reaches emulated time, so it wakes once a retrace. Pictures are
+// shown at the program's own moments (sdl_picture); here only when it shows
+// none.
 void sdl_idle(uint64_t until_ns) {
     audio_pump();
-    take_events();
+    // The joysticks are brought up to date here, once a retrace while one is
+    // open, and twice a second else (one plugged in is found then), rather
+    // than at every look at the events.
+    if (stick || wakes % 30 == 0) SDL_JoystickUpdate();
+    if (events_waiting(until_ns > pace_clock_ns())) take_events();
+    wakes++;
     if (quit_pending) {
         act_on_quit();
         return;
     }
-    // The newest picture, once per retrace, shown when the wall clock
-    // reaches the retrace (however long the previous present took).
-    uint64_t since = sdl_wall_ns() - last_present_ns;
-    int due;
-    uint64_t retrace = pc_retrace_index(pc_ns);
     if (pc_no_vsync) {
-        due = vga_dirty && since >= NO_VSYNC_GAP_NS;
-    } else {
-        int at_start = retrace != shown_retrace && pc_ns - pc_retrace_start(retrace) < RETRACE_MOMENT_NS;
-        due = vga_dirty && (at_start || since >= ANY_GAP_NS);
+        // No retrace to keep to: the newest picture, at most this often.
+        if ((vga_dirty || expose_pending) && sdl_wall_ns() - last_present_ns >= NO_VSYNC_GAP_NS)
+            present(pc_retrace_index(pc_ns));
+        return;
     }
-    if (due || expose_pending) {
-        if (until_ns && !sleep_until(until_ns)) return;
-        present();
-        shown_retrace = retrace;
+    uint64_t retrace = pc_retrace_index(pc_ns);
+    // The program is completing the picture of the retrace it took: it runs
+    // on without sleeping to its next moment between pictures, where the
+    // picture is shown, still at the retrace's start on the wall clock.
+    if (taken_retrace == retrace) return;
+    int due = expose_pending;
+    if (taken_retrace != NONE) {
+        // A whole retrace passed with no moment between pictures (a loop
+        // that only draws and waits): the picture as the retrace begins.
+        taken_retrace = NONE;
+        due |= vga_dirty;
     }
-    if (until_ns == 0) return;
+    // A program showing no timing of its own (the intro painting): the
+    // screen as it is, once a retrace.
+    if (vga_dirty && pc_ns - timing_ns >= ANY_GAP_NS) due = 1;
     if (!sleep_until(until_ns)) return;
     uint64_t now = pace_clock_ns();
     if (now > until_ns + MAX_LAG_NS) forgiven_ns += now - (until_ns + MAX_LAG_NS);
+    if (due && retrace != shown_retrace) present(retrace);
+    else if (expose_pending) present(retrace);
+}
+
+// The program's picture timing (PC_HOST.picture). It waits for the retrace,
+// then completes the picture (a flight copies the aircraft after the wait)
+// and comes to a moment between pictures (it hands the status record over,
+// reads the keyboard): the picture is whole there, and shown at once, at
+// the retrace's start on the wall clock, for the sleep at that start has
+// been made and the rest of the frame runs without one. What the program
+// sees does not change: its time, its input and its picture are the same;
+// only the wall clock at which emulated time is caught up moves within the
+// frame. A program that does not wait for the retrace (the transmitter
+// paces the flight, the crash pause) has its pictures shown at its moments
+// between them, once a retrace, when the wall clock has reached them.
+void sdl_picture(int moment) {
+    if (pc_no_vsync || !window) return;
+    timing_ns = pc_ns;
+    uint64_t retrace = pc_retrace_index(pc_ns);
+    if (moment == PC_RETRACE_TAKEN) {
+        if (taken_retrace != NONE && taken_retrace != retrace && (vga_dirty || expose_pending))
+            present(taken_retrace);   // the last one had no moment between pictures
+        taken_retrace = retrace;
+        return;
+    }
+    int dirty = vga_dirty || expose_pending;
+    if (taken_retrace != NONE) {
+        uint64_t taken = taken_retrace;
+        taken_retrace = NONE;
+        if (dirty) present(taken);
+        return;
+    }
+    if (!dirty || retrace == shown_retrace) return;
+    // (A real port's reads keep emulated time with the wall clock already,
+    // and the window never sleeps inside a measurement.)
+    if (!pc_measuring && !sleep_until(pc_ns)) return;
+    present(retrace);
 }
 
 // The PC waited for the user: its time catches up with the wall clock.
@@ -367,7 +479,7 @@ void sdl_wait_input(void) {
     catch_up();
     take_events();
     if (!quit_pending && !key_pending()) {
-        if (vga_dirty || expose_pending) present();
+        if (vga_dirty || expose_pending) present(pc_retrace_index(pc_ns));
         SDL_Event e;
         int got = SDL_WaitEventTimeout(&e, (int)INPUT_WAIT_MS);
         catch_up();
@@ -392,31 +504,28 @@ int sdl_joystick(int axes[4]) {
     return 1;
 }
 
-// Writes the present log (KEX_PRESENT_LOG): one line per present, its
-// start and end in monotonic nanoseconds and how late the sleep before it
-// woke.
-void write_present_log(void) {
+// Opens the present log (KEX_PRESENT_LOG), one line per present: its start
+// and end (monotonic ns), how late the sleep before it woke (the machine
+// did not run kex on time) or, when it did not sleep, how late the PC came
+// to it, the retrace whose picture it is and that retrace's start on the
+// monotonic clock, the strip's rows shown, the keys the program had taken
+// by then, and how long since the sleep kex did not run (the machine ran
+// something else).
+void open_present_log(void) {
     const char* path = SDL_getenv("KEX_PRESENT_LOG");
-    if (!samples || !path) return;
-    FILE* f = fopen(path, "w");
-    if (f) {
-        fprintf(f, "begin_ns end_ns wake_late_ns behind_ns retrace\n");
-        for (size_t i = 0; i < sample_count; i++)
-            fprintf(f, "%llu %llu %llu %llu %llu\n", (unsigned long long)samples[i].begin,
-                    (unsigned long long)samples[i].end, (unsigned long long)samples[i].wake_late,
-                    (unsigned long long)samples[i].behind, (unsigned long long)samples[i].retrace);
-        fclose(f);
-    }
-    free(samples);
-    samples = nullptr;
+    present_log = path ? fopen(path, "w") : nullptr;
+    if (present_log)
+        fprintf(present_log, "begin_ns end_ns wake_late_ns behind_ns retrace retrace_ns strip keys stall_ns\n");
 }
 
 void sdl_close(void) {
     if (!window) return;
-    write_present_log();
+    if (present_log) fclose(present_log);
+    present_log = nullptr;
     if (stick) SDL_JoystickClose(stick);
     SDL_FreeSurface(staging);
     SDL_DestroyWindow(window);
+    x_fd = -1;
     stick = nullptr;
     staging = nullptr;
     window = nullptr;
@@ -424,7 +533,7 @@ void sdl_close(void) {
 }
 
 PC_HOST host_window = {
-    "window", 0, sdl_idle, sdl_wait_input, sdl_wall_ns, sdl_joystick, sdl_close,
+    "window", 0, sdl_idle, sdl_wait_input, sdl_wall_ns, sdl_joystick, sdl_close, sdl_picture,
 };
 
 // Unsets the bus address set for SDL's start (when it was not set before).
@@ -454,6 +563,7 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
     no_bus = SDL_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr;
     if (no_bus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        fprintf(stderr, "kex: the display cannot be opened: %s\n", SDL_GetError());
         restore_bus();
         return nullptr;
     }
@@ -490,17 +600,28 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
         restore_bus();
         return nullptr;
     }
-    if (SDL_getenv("KEX_PRESENT_LOG")) samples = (PRESENT_SAMPLE*)calloc(SAMPLE_MAX, sizeof *samples);
-    sample_count = 0;
+    open_present_log();
     SDL_StartTextInput();
     start_ns = monotonic_ns() - pc_ns;
     forgiven_ns = 0;
     layout_valid = 0;
-    shown_retrace = UINT64_MAX;
+    shown_retrace = taken_retrace = NONE;
+    timing_ns = pc_ns;
     // The first picture before the joystick and the sound are opened; the
     // pacing clock starts after them.
-    present();
+    present(pc_retrace_index(pc_ns));
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) open_joystick();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    x_fd = -1;
+    x_events_queued = nullptr;
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        x_display = info.info.x11.display;
+        x_fd = ConnectionNumber(x_display);
+        if (void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+            x_events_queued = (int (*)(Display*, int))dlsym(xlib, "XEventsQueued");
+    }
     restore_bus();
     audio_open();
     start_ns = monotonic_ns() - pc_ns;

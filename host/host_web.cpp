@@ -325,10 +325,10 @@ int stop_pending(void) {
 void headless_idle(uint64_t) {}
 void headless_wait_input(void) {}
 
-PC_HOST host_web = {"web", 0, web_idle, web_wait_input, web_wall_ns, web_joystick, web_close};
+PC_HOST host_web = {"web", 0, web_idle, web_wait_input, web_wall_ns, web_joystick, web_close, nullptr};
 // Headless time (never idle, never waiting for input) with the page's gamepad.
 PC_HOST host_web_test = {"web test", 1, headless_idle, headless_wait_input, web_wall_ns, web_joystick,
-                         web_close};
+                         web_close, nullptr};
 
 }  // namespace
 

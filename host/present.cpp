@@ -107,3 +107,85 @@ int present_row_rects(const LAYOUT& l, const uint8_t* changed, int gap, int rect
     }
     return n;
 }
+
+int present_take_rows(uint32_t* kept, const uint32_t* fresh, int w, int h, const uint8_t* rows, SPAN* spans) {
+    int n = 0;
+    for (int row = 0; row < h; row++) {
+        spans[row] = {0, 0};
+        if (rows && !rows[row]) continue;
+        uint32_t* k = kept + (size_t)row * AREA_MAX_W;
+        const uint32_t* f = fresh + (size_t)row * AREA_MAX_W;
+        int x0 = 0;
+        while (x0 < w && k[x0] == f[x0]) x0++;
+        if (x0 == w) continue;
+        int x1 = w;
+        while (k[x1 - 1] == f[x1 - 1]) x1--;
+        memcpy(k + x0, f + x0, (size_t)(x1 - x0) * sizeof *k);
+        spans[row] = {x0, x1};
+        n++;
+    }
+    return n;
+}
+
+void present_expand_spans(const LAYOUT& l, const uint32_t* area, const SPAN* spans, uint8_t* window, int pitch) {
+    const int s = l.scale;
+    const int shown_cols = (l.shown_w + s - 1) / s;   // source columns at least partly shown
+    for (int row = 0; row < l.area_h; row++) {
+        int x0 = spans[row].x0, x1 = spans[row].x1 < shown_cols ? spans[row].x1 : shown_cols;
+        if (x0 >= x1) continue;
+        int y0 = l.y + row * s;
+        if (y0 >= l.y + l.shown_h) break;
+        const uint32_t* src = area + (size_t)row * AREA_MAX_W;
+        uint32_t* dst = (uint32_t*)(window + (size_t)y0 * pitch) + l.x;
+        // Window columns [x0 * s, end): clipped to the shown width.
+        int end = x1 * s < l.shown_w ? x1 * s : l.shown_w;
+        int whole = (end - x0 * s) / s;
+        if (s == 1) memcpy(dst + x0, src + x0, (size_t)whole * sizeof *dst);
+        else widen(src + x0, dst + x0 * s, whole, s);
+        for (int c = x0 * s + whole * s; c < end; c++) dst[c] = src[c / s];
+        for (int k = 1; k < s && y0 + k < l.y + l.shown_h; k++)
+            memcpy(window + (size_t)(y0 + k) * pitch + (size_t)(l.x + x0 * s) * 4, dst + x0 * s,
+                   (size_t)(end - x0 * s) * 4);
+    }
+}
+
+int present_span_rects(const LAYOUT& l, const SPAN* spans, int gap, int rects[][4], int max, long* pixels) {
+    int n = 0;
+    *pixels = 0;
+    for (int row = 0; row < l.area_h;) {
+        if (spans[row].x0 >= spans[row].x1) {
+            row++;
+            continue;
+        }
+        int x0 = spans[row].x0, x1 = spans[row].x1;
+        int end = row + 1;   // one past the run, joining runs closer than gap
+        for (int next = end; next < l.area_h && next < end + gap; next++)
+            if (spans[next].x0 < spans[next].x1) {
+                end = next + 1;
+                if (spans[next].x0 < x0) x0 = spans[next].x0;
+                if (spans[next].x1 > x1) x1 = spans[next].x1;
+            }
+        int y0 = l.y + row * l.scale, y1 = l.y + end * l.scale;
+        if (y1 > l.y + l.shown_h) y1 = l.y + l.shown_h;
+        int wx0 = l.x + x0 * l.scale, wx1 = l.x + x1 * l.scale;
+        if (wx1 > l.x + l.shown_w) wx1 = l.x + l.shown_w;
+        if (y1 > y0 && wx1 > wx0) {
+            if (n == max) {
+                // The last one grows to cover this run too.
+                int* r = rects[n - 1];
+                *pixels -= (long)r[2] * r[3];
+                int rx1 = r[0] + r[2] > wx1 ? r[0] + r[2] : wx1;
+                if (wx0 < r[0]) r[0] = wx0;
+                r[2] = rx1 - r[0];
+                r[3] = y1 - r[1];
+                *pixels += (long)r[2] * r[3];
+            } else {
+                rects[n][0] = wx0, rects[n][1] = y0, rects[n][2] = wx1 - wx0, rects[n][3] = y1 - y0;
+                *pixels += (long)rects[n][2] * rects[n][3];
+                n++;
+            }
+        }
+        row = end;
+    }
+    return n;
+}

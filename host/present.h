@@ -35,3 +35,25 @@ void present_expand(const LAYOUT& l, const uint32_t* area, const uint8_t* change
 // The window rectangles (x, y, w, h) that cover the marked rows, runs of
 // rows closer than `gap` joined, at most `max` of them; returns how many.
 int present_row_rects(const LAYOUT& l, const uint8_t* changed, int gap, int rects[][4], int max);
+
+// A row's changed columns, [x0, x1): empty when x0 == x1.
+struct SPAN {
+    int x0, x1;
+};
+
+// Brings kept up to date from fresh (both stride AREA_MAX_W, w pixels wide,
+// h rows) in the rows marked in rows (null: every row): in each, the span
+// from the first to the last pixel that differs is copied into kept and
+// stored in spans[row]; unmarked and unchanged rows get an empty span.
+// Returns how many rows changed.
+int present_take_rows(uint32_t* kept, const uint32_t* fresh, int w, int h, const uint8_t* rows, SPAN* spans);
+
+// Expands only the spans (one per area row) into the window, as
+// present_expand does whole rows.
+void present_expand_spans(const LAYOUT& l, const uint32_t* area, const SPAN* spans, uint8_t* window, int pitch);
+
+// The window rectangles (x, y, w, h) that cover the spans: runs of rows
+// closer than `gap` joined, each as wide as the union of its spans, at most
+// `max` of them (the last grows); returns how many. *pixels: the window
+// pixels they cover.
+int present_span_rects(const LAYOUT& l, const SPAN* spans, int gap, int rects[][4], int max, long* pixels);

@@ -58,7 +58,7 @@ void monitor_idle(uint64_t) {}
 void monitor_wait_input(void) {}
 void monitor_close(void) {}
 PC_HOST monitor_host = {"sticks", 1, monitor_idle, monitor_wait_input, monitor_wall_ns, monitor_joystick,
-                        monitor_close};
+                        monitor_close, nullptr};
 
 // --- Drawing -----------------------------------------------------------------
 

@@ -18,8 +18,12 @@ namespace {
 
 const uint64_t NS_PER_S = 1000000000;
 const uint64_t RETRACES_PER_S = 60;
-// A window host is given the chance to sleep and show the picture this often.
-const uint64_t PACE_NS = 1000000;
+// A window host is given the chance to sleep and show the picture at the
+// start of every retrace, and at least this often when the retraces are
+// off (--no-vsync) or a long wait spans them: once a retrace, so that a
+// paced window wakes about 60 times a second (a little over a retrace,
+// so that the retraces' starts come first).
+const uint64_t PACE_NS = 17000000;
 // The slow path runs at least this often, headless too, so that a signal
 // is acted on soon; it delivers nothing early, so runs stay the same.
 const uint64_t POLL_NS = 1000000;
@@ -56,8 +60,9 @@ void pc_slow_path(void) {
     // throughput; nor while a real port is polled, whose loop counts
     // measure real time. (A deadline more than a step away: the clock was
     // set back.)
+    int begun = retrace_begun();   // noted even when the pace is due too
     if (!pc_host->headless && !pc_measuring &&
-        (pc_ns >= pace_due_ns || pace_due_ns - pc_ns > PACE_NS || retrace_begun())) {
+        (pc_ns >= pace_due_ns || pace_due_ns - pc_ns > PACE_NS || begun)) {
         pc_host->idle(pc_no_vsync ? 0 : pc_ns);
         pace_due_ns = pc_ns + PACE_NS;
     }

@@ -34,7 +34,7 @@ void detached_close(void) {}
 
 PC_HOST pc_host_detached = {
     "detached", 1, detached_idle, detached_wait_input, detached_wall_ns, detached_joystick,
-    detached_close,
+    detached_close, nullptr,
 };
 PC_HOST* pc_host = &pc_host_detached;
 PC_EVENTS pc_events = {};
@@ -43,10 +43,18 @@ volatile std::sig_atomic_t pc_stop_signal = 0;
 
 PC_STATUS pc_status = {};
 
+void pc_picture_moment(int moment) {
+    if (pc_host->picture) pc_host->picture(moment);
+}
+
 void pc_status_set(const PC_STATUS* status) {
-    if (memcmp(&pc_status, status, sizeof pc_status) == 0) return;
-    pc_status = *status;
-    vga_dirty = 1;
+    if (memcmp(&pc_status, status, sizeof pc_status) != 0) {
+        pc_status = *status;
+        vga_dirty = 1;
+    }
+    // The program hands the record over when the frame's state is final:
+    // the picture and the record it goes with are whole.
+    pc_picture_moment(PC_BETWEEN_PICTURES);
 }
 
 int pc_events_pending(void) { return pc_events.pending ? pc_events.pending() : 0; }

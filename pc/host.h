@@ -20,7 +20,18 @@ struct PC_HOST {
     // Joystick axes 0..3 as -32768..32767; returns 0 when no joystick.
     int (*joystick)(int axes[4]);
     void (*close)(void);
+    // The program's own timing of its pictures (null: not wanted), told as
+    // it happens, at no emulated time: PC_RETRACE_TAKEN, a status read
+    // showed the retrace (the program waited for it; what it draws next,
+    // until the next moment between pictures, completes the picture for
+    // it); PC_BETWEEN_PICTURES, the program is between two pictures (it
+    // reads the keyboard, or hands the status record over). Never under
+    // --no-vsync for the retrace.
+    void (*picture)(int moment);
 };
+enum { PC_RETRACE_TAKEN = 1, PC_BETWEEN_PICTURES = 2 };
+// Tells the attached host a moment of the program's picture timing.
+void pc_picture_moment(int moment);
 // The host driving the PC. Until one is attached, and after the run has
 // begun to wind down, it is `pc_host_detached`: no window, no sleeping, no
 // joystick.

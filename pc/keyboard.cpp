@@ -24,6 +24,8 @@ uint64_t key_looked_ns = UINT64_MAX;
 
 void key_look_mark(void) { key_looked_ns = UINT64_MAX; }
 
+uint64_t key_taken = 0;
+
 void key_push(int key) {
     bool plain = key > 0 && key <= 0xFF;
     bool extended = (key & ~0xFF) == KEY_EXTENDED && (key & 0xFF) != 0;
@@ -49,6 +51,7 @@ int key_pop_byte(void) {
     half_read = 0;
     head = (head + 1) % CAPACITY;
     count--;
+    key_taken++;
     return key & 0xFF;
 }
 
@@ -59,6 +62,7 @@ void key_clear(void) {
 int kbhit(void) {
     if (key_looked_ns == UINT64_MAX) key_looked_ns = pc_ns;
     pc_spend(COST_BIOS_NS);
+    pc_picture_moment(PC_BETWEEN_PICTURES);
     if (pc_closing || count > 0) return 1;
     // Headless, nobody else can type: once the script is used up, the run
     // ends as if the window had been closed.
@@ -72,6 +76,7 @@ int kbhit(void) {
 int getch(void) {
     if (key_looked_ns == UINT64_MAX) key_looked_ns = pc_ns;
     pc_spend(COST_BIOS_NS);
+    pc_picture_moment(PC_BETWEEN_PICTURES);
     for (;;) {
         if (pc_closing) return 27;
         if (count > 0) return key_pop_byte();

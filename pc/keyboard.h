@@ -22,3 +22,6 @@ void key_clear(void);
 // written the rows the run had (host/record.cpp).
 extern uint64_t key_looked_ns;
 void key_look_mark(void);
+// Keys the program has taken whole from the buffer since power-on (a
+// window's present log tells by it which picture followed a key's reading).
+extern uint64_t key_taken;

@@ -43,6 +43,7 @@ unsigned char read_input_status(void) {
     }
     last_status_retrace = pc_in_retrace();
     last_status_ns = pc_ns;
+    if (last_status_retrace && !pc_no_vsync) pc_picture_moment(PC_RETRACE_TAKEN);
     return last_status_retrace ? (STATUS_RETRACE | STATUS_DISPLAY_ENABLE) : 0;
 }
 

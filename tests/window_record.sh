@@ -22,20 +22,12 @@ ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
     "$kex" --data "$src/data" --scale 1 --keys "$script" --record "$work/flight.keys" \
     --log "$work/log.fifo" >"$work/window.txt" 2>"$work/window.err" &
 kexpid=$!
-window=""
-for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^Kestrix$' 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$kexpid" 2>/dev/null || break
-    sleep 0.1
-done
-[ -n "$window" ] || { echo "FAIL: no Kestrix window appeared"; cat "$work/window.err"; exit 1; }
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+find_window '^Kestrix$' "$work/window.err"
 
-rows() { local n; n=$(wc -l <"$work/window.csv"); echo $((n > 0 ? n - 1 : 0)); }
+rows() { log_rows "$work/window.csv"; }
 # wait_log COLUMN TEST WHAT: until a logged frame's COLUMN passes the awk
-# comparison TEST, e.g. "== 1" (60 s at most). The X server may deliver a typed key late on a loaded machine:
-# the next key is typed once the flight has shown the last one.
+# comparison TEST, e.g. "== 1" (60 s at most). The X server may deliver a typed key late on a
+# loaded machine: the next key is typed once the flight has shown the last one.
 wait_log() {
     for _ in $(seq 600); do
         awk -F, -v col="$1" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == col) c = i; next }
@@ -45,16 +37,12 @@ wait_log() {
     done
     echo "FAIL: no logged frame shows $3 ($1 $2) in $(rows) frames"; cat "$work/window.err"; exit 1
 }
-type_key() { xdotool key --delay 0 "$@"; }
 wait_log iiface "== 1" "the flight begun"   # the script's 1 chose
 type_key 2    # throttle 2: too slow to take off, nothing crashes
 wait_log thrust "> 0" "the typed 2"
-# One key at a time: a release and the next press of the same key with one
-# timestamp read as the key's auto-repeat.
+# atrim is the frame's aileron nudges: a Right shows as 1 in its frame.
 type_key Right
-wait_log atrim "== 1" "the typed Right"
-type_key Right
-wait_log atrim "== 2" "the second Right"
+wait_log atrim ">= 1" "the typed Right"
 type_key c
 wait_log chase_mode "== 1" "the typed c"
 wait_log ajoy "> 50" "the script's stick"
@@ -79,7 +67,7 @@ import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1])))
 if not any(r['iiface'] == '1' and int(r['ajoy']) > 50 for r in rows):
     sys.exit('FAIL: the scripted stick did not reach the game port')
-if not any(r['atrim'] == '2' for r in rows) or not any(r['chase_mode'] == '1' for r in rows):
+if not any(int(r['atrim']) > 0 for r in rows) or not any(r['chase_mode'] == '1' for r in rows):
     sys.exit('FAIL: the typed keys did not reach the flight')
 PY
 

@@ -37,6 +37,14 @@ start_xvfb() {
     done
     [ -s "$work/display" ] || return 1
     export DISPLAY=":$(head -n1 "$work/display")"
+    # Up once a client can read its screen.
+    command -v xwd >/dev/null || return 0
+    for _ in $(seq 100); do
+        xwd -root -silent >/dev/null 2>&1 && return 0
+        kill -0 "$xvfb" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
 }
 
 # wait_for_exit PID SECONDS: returns 0 once PID has ended, 1 if it still
@@ -47,6 +55,44 @@ wait_for_exit() {
         sleep 0.1
     done
     ! kill -0 "$1" 2>/dev/null
+}
+
+# find_window TITLE ERRFILE: waits (20 s at most) for kex's (kexpid) window
+# named TITLE (a regular expression), sets window to its id and gives it the
+# focus (type_key's keys go there), or the test fails, showing ERRFILE.
+find_window() {
+    window=""
+    for _ in $(seq 200); do
+        window=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1 || true)
+        if [ -n "$window" ]; then
+            xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
+            return 0
+        fi
+        kill -0 "$kexpid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "FAIL: no window named $1 appeared"
+    cat "$2"
+    exit 1
+}
+
+# type_key KEY...: types the keys through XTEST into the focused window (no
+# --window: a program that closes on a key's press cannot fail its release).
+type_key() { xdotool key --delay 0 "$@"; }
+
+# log_rows LOG: the frames a telemetry log (--log) holds so far.
+log_rows() { local n; n=$(wc -l <"$1"); echo $((n > 0 ? n - 1 : 0)); }
+# wait_log_rows LOG N ERRFILE: until LOG holds N frames (60 s at most), or
+# the test fails, showing ERRFILE.
+wait_log_rows() {
+    for _ in $(seq 600); do
+        [ "$(log_rows "$1")" -ge "$2" ] && return 0
+        kill -0 "$kexpid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "FAIL: the log holds $(log_rows "$1") frames, not $2"
+    cat "$3"
+    exit 1
 }
 
 # expect_exit STATUS SECONDS WHAT ERRFILE: kex (kexpid) ends within SECONDS

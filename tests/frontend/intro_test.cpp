@@ -46,7 +46,7 @@ void wait_input(void) {
         key_push('1');
     }
 }
-PC_HOST host = {"user", 0, test_pc::idle, wait_input, test_pc::wall_ns, test_pc::joystick, test_pc::close};
+PC_HOST host = {"user", 0, test_pc::idle, wait_input, test_pc::wall_ns, test_pc::joystick, test_pc::close, nullptr};
 }  // namespace user
 
 int ext(int scan) { return (int)KEY_EXTENDED | scan; }

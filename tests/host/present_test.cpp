@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -115,6 +116,78 @@ TEST(PresentRows, ChangedRowsAndTheirRectanglesCoverExactlyWhatChanged) {
     EXPECT_EQ(rects[1][1] + rects[1][3], 80 + 1440);
     EXPECT_EQ(rects[0][0], 320);
     EXPECT_EQ(rects[0][2], 1920);
+}
+
+// The spans path: taking the marked rows' changed spans into the kept
+// picture and expanding only them over the window of the old picture gives
+// the window of the new picture (an incremental present equals a full
+// repaint), and the rectangles cover every window pixel that changed.
+TEST(PresentSpans, ExpandedSpansOverTheOldWindowEqualTheNewOneAndTheRectanglesCoverThem) {
+    std::mt19937 rng(24);
+    static uint32_t kept[AREA_MAX_W * AREA_MAX_H], fresh[AREA_MAX_W * AREA_MAX_H], before[AREA_MAX_W * AREA_MAX_H];
+    struct Case {
+        int window_w, window_h, area_h;
+    };
+    for (const Case& c : {Case{640, 514, 514}, Case{1280, 1028, 514}, Case{1920, 1440, 480}, Case{2560, 1600, 514},
+                          Case{1000, 700, 400}, Case{600, 420, 480}}) {
+        SCOPED_TRACE(::testing::Message() << c.window_w << "x" << c.window_h);
+        LAYOUT l = present_layout(c.window_w, c.window_h, 640, c.area_h);
+        for (auto& p : kept) p = rng() & 0xFFFFFF;
+        memcpy(fresh, kept, sizeof kept);
+        memcpy(before, kept, sizeof kept);
+        std::vector<uint8_t> marked(c.area_h, 0);
+        for (int k = 0; k < 40; k++) {   // changed pixels and runs, in marked rows and a few unmarked
+            int row = (int)(rng() % c.area_h), x = (int)(rng() % 640), n = 1 + (int)(rng() % 3 ? 0 : rng() % 200);
+            for (int i = x; i < x + n && i < 640; i++) fresh[(size_t)row * AREA_MAX_W + i] ^= 0x10101;
+            marked[row] = k % 8 != 0;
+        }
+        for (int k = 0; k < 20; k++) marked[rng() % c.area_h] = 1;   // written, unchanged
+        std::vector<SPAN> spans(c.area_h);
+        int n = present_take_rows(kept, fresh, 640, c.area_h, marked.data(), spans.data());
+        int changed = 0;
+        for (int row = 0; row < c.area_h; row++) {
+            const uint32_t* f = fresh + (size_t)row * AREA_MAX_W;
+            const uint32_t* b = before + (size_t)row * AREA_MAX_W;
+            const uint32_t* k = kept + (size_t)row * AREA_MAX_W;
+            int x0 = 0, x1 = 640;
+            while (x0 < 640 && f[x0] == b[x0]) x0++;
+            while (x1 > x0 && f[x1 - 1] == b[x1 - 1]) x1--;
+            if (!marked[row] || x0 == x1) x0 = x1 = 0;
+            if (x0 < x1) changed++;
+            EXPECT_EQ(spans[row].x0 < spans[row].x1 ? spans[row].x0 : 0, x0) << row;
+            EXPECT_EQ(spans[row].x0 < spans[row].x1 ? spans[row].x1 : 0, x1) << row;
+            ASSERT_EQ(memcmp(k, marked[row] ? f : b, 640 * sizeof *k), 0) << row;
+        }
+        EXPECT_EQ(n, changed);
+
+        const int pitch = c.window_w * 4 + 12;
+        std::vector<uint32_t> window((size_t)pitch / 4 * c.window_h, 0xDEADBEEF), repaint = window;
+        present_expand(l, before, nullptr, (uint8_t*)window.data(), pitch);
+        std::vector<uint32_t> old = window;
+        present_expand_spans(l, kept, spans.data(), (uint8_t*)window.data(), pitch);
+        present_expand(l, kept, nullptr, (uint8_t*)repaint.data(), pitch);
+        ASSERT_EQ(window, repaint);
+
+        int rects[16][4];
+        long pixels = 0;
+        for (int max : {16, 3}) {
+            int k = present_span_rects(l, spans.data(), 8, rects, max, &pixels);
+            ASSERT_LE(k, max);
+            long area = 0;
+            for (int i = 0; i < k; i++) area += (long)rects[i][2] * rects[i][3];
+            EXPECT_EQ(pixels, area);
+            for (int y = 0; y < c.window_h; y++)
+                for (int x = 0; x < c.window_w; x++) {
+                    size_t at = (size_t)y * (pitch / 4) + x;
+                    if (window[at] == old[at]) continue;
+                    bool covered = false;
+                    for (int i = 0; i < k && !covered; i++)
+                        covered = x >= rects[i][0] && x < rects[i][0] + rects[i][2] && y >= rects[i][1] &&
+                                  y < rects[i][1] + rects[i][3];
+                    ASSERT_TRUE(covered) << x << "," << y << " max " << max;
+                }
+        }
+    }
 }
 
 }  // namespace

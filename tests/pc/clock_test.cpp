@@ -189,19 +189,16 @@ TEST_F(Clock, SkipAheadDeliversScriptKeysOnTheWay) {
     EXPECT_EQ(key_pending(), 1);
 }
 
-TEST_F(Clock, DelaySpendsItsTimeAndPacesAWindowEveryMillisecondAndAtEachRetrace) {
+TEST_F(Clock, DelaySpendsItsTimeAndPacesAWindowOnceARetrace) {
     pc_host = &test_pc::host;
     pc_ns = 5000000;
     pc_due_ns = 0;
     delay(40);
     EXPECT_EQ(pc_ns, 45000000u);
-    ASSERT_GE(idle_calls.size(), 40u);
-    ASSERT_LE(idle_calls.size(), 43u);
-    for (size_t i = 1; i < idle_calls.size(); i++) EXPECT_LE(idle_calls[i] - idle_calls[i - 1], 1000000u);
-    // The window is offered the start of each retrace, exactly.
-    for (uint64_t k : {1, 2})
-        EXPECT_EQ(std::count(idle_calls.begin(), idle_calls.end(), pc_retrace_start(k)), 1) << k;
-    EXPECT_GT(idle_calls.back(), 44000000u);
+    // Offered at the first slow path, then at the start of each retrace,
+    // exactly, and nowhere else: a window wakes once a retrace.
+    std::vector<uint64_t> expected = {5000000, pc_retrace_start(1), pc_retrace_start(2)};
+    EXPECT_EQ(idle_calls, expected);
 }
 
 TEST_F(Clock, HeadlessNeverPaces) {

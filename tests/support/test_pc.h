@@ -49,8 +49,8 @@ inline void close(void) {}
 
 // A window host (an empty keyboard buffer is just empty, not the end of a
 // script) and a headless one.
-inline PC_HOST host = {"test window", 0, idle, wait_input, wall_ns, joystick, close};
-inline PC_HOST headless = {"test headless", 1, idle, wait_input, wall_ns, joystick, close};
+inline PC_HOST host = {"test window", 0, idle, wait_input, wall_ns, joystick, close, nullptr};
+inline PC_HOST headless = {"test headless", 1, idle, wait_input, wall_ns, joystick, close, nullptr};
 
 // Types a key as the keyboard would: ASCII, or KEY_EXTENDED | scan code.
 inline void type(int key) { key_push(key); }
