@@ -113,8 +113,18 @@ int render_area(int* w, int* h) {
 // that changed since the last present (or the whole picture in one update,
 // where the spans' rectangles cover most of it), and the margins only when
 // the layout changed (or the window lost its contents). `retrace`: the
-// retrace whose picture this is.
-void present(uint64_t retrace) {
+// retrace whose picture this is; `why`, the moment that shows it (the
+// present log's column).
+enum {
+    AT_FRAME_END = 1,     // the program's moment between pictures after its retrace
+    AT_UNFINISHED = 2,    // the retrace before had no moment between pictures
+    AT_RETRACE_START = 3, // a program showing no timing, or a still screen uncovered
+    AT_MOMENT = 4,        // a moment between pictures without a retrace taken
+    AT_NO_VSYNC = 5,      // --no-vsync: the newest picture
+    AT_INPUT_WAIT = 6,    // the program waits for the user
+    AT_OPEN = 7,          // the window's first picture
+};
+void present(uint64_t retrace, int why) {
     uint64_t begin = monotonic_ns();
     last_present_ns = begin - start_ns;
     SDL_Surface* surface = SDL_GetWindowSurface(window);
@@ -186,11 +196,11 @@ void present(uint64_t retrace) {
         // ran something else).
         uint64_t ran = cpu_ns() - woke_cpu_ns, since = begin - woke_ns;
         uint64_t stalled = since > ran ? since - ran : 0;
-        fprintf(present_log, "%llu %llu %llu %llu %llu %llu %d %llu %llu\n", (unsigned long long)begin,
+        fprintf(present_log, "%llu %llu %llu %llu %llu %llu %d %llu %llu %d\n", (unsigned long long)begin,
                 (unsigned long long)monotonic_ns(), (unsigned long long)wake_late_ns,
                 (unsigned long long)behind_ns, (unsigned long long)retrace, (unsigned long long)retrace_ns,
                 strip_rows(pc_options.window_strip), (unsigned long long)key_taken,
-                (unsigned long long)stalled);
+                (unsigned long long)stalled, why);
         fflush(present_log);
     }
     wake_late_ns = behind_ns = 0;
@@ -406,7 +416,7 @@ void sdl_idle(uint64_t until_ns) {
     if (pc_no_vsync) {
         // No retrace to keep to: the newest picture, at most this often.
         if ((vga_dirty || expose_pending) && sdl_wall_ns() - last_present_ns >= NO_VSYNC_GAP_NS)
-            present(pc_retrace_index(pc_ns));
+            present(pc_retrace_index(pc_ns), AT_NO_VSYNC);
         return;
     }
     uint64_t retrace = pc_retrace_index(pc_ns);
@@ -427,8 +437,8 @@ void sdl_idle(uint64_t until_ns) {
     if (!sleep_until(until_ns)) return;
     uint64_t now = pace_clock_ns();
     if (now > until_ns + MAX_LAG_NS) forgiven_ns += now - (until_ns + MAX_LAG_NS);
-    if (due && retrace != shown_retrace) present(retrace);
-    else if (expose_pending) present(retrace);
+    if (due && retrace != shown_retrace) present(retrace, AT_RETRACE_START);
+    else if (expose_pending) present(retrace, AT_RETRACE_START);
 }
 
 // The program's picture timing (PC_HOST.picture). It waits for the retrace,
@@ -448,7 +458,7 @@ void sdl_picture(int moment) {
     uint64_t retrace = pc_retrace_index(pc_ns);
     if (moment == PC_RETRACE_TAKEN) {
         if (taken_retrace != NONE && taken_retrace != retrace && (vga_dirty || expose_pending))
-            present(taken_retrace);   // the last one had no moment between pictures
+            present(taken_retrace, AT_UNFINISHED);   // the last one had no moment between pictures
         taken_retrace = retrace;
         return;
     }
@@ -456,14 +466,14 @@ void sdl_picture(int moment) {
     if (taken_retrace != NONE) {
         uint64_t taken = taken_retrace;
         taken_retrace = NONE;
-        if (dirty) present(taken);
+        if (dirty) present(taken, AT_FRAME_END);
         return;
     }
     if (!dirty || retrace == shown_retrace) return;
     // (A real port's reads keep emulated time with the wall clock already,
     // and the window never sleeps inside a measurement.)
     if (!pc_measuring && !sleep_until(pc_ns)) return;
-    present(retrace);
+    present(retrace, AT_MOMENT);
 }
 
 // The PC waited for the user: its time catches up with the wall clock.
@@ -479,7 +489,7 @@ void sdl_wait_input(void) {
     catch_up();
     take_events();
     if (!quit_pending && !key_pending()) {
-        if (vga_dirty || expose_pending) present(pc_retrace_index(pc_ns));
+        if (vga_dirty || expose_pending) present(pc_retrace_index(pc_ns), AT_INPUT_WAIT);
         SDL_Event e;
         int got = SDL_WaitEventTimeout(&e, (int)INPUT_WAIT_MS);
         catch_up();
@@ -509,13 +519,14 @@ int sdl_joystick(int axes[4]) {
 // did not run kex on time) or, when it did not sleep, how late the PC came
 // to it, the retrace whose picture it is and that retrace's start on the
 // monotonic clock, the strip's rows shown, the keys the program had taken
-// by then, and how long since the sleep kex did not run (the machine ran
-// something else).
+// by then, how long since the sleep kex did not run (the machine ran
+// something else), and the moment that showed it (`why`: AT_FRAME_END and
+// the rest).
 void open_present_log(void) {
     const char* path = SDL_getenv("KEX_PRESENT_LOG");
     present_log = path ? fopen(path, "w") : nullptr;
     if (present_log)
-        fprintf(present_log, "begin_ns end_ns wake_late_ns behind_ns retrace retrace_ns strip keys stall_ns\n");
+        fprintf(present_log, "begin_ns end_ns wake_late_ns behind_ns retrace retrace_ns strip keys stall_ns why\n");
 }
 
 void sdl_close(void) {
@@ -609,7 +620,7 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
     timing_ns = pc_ns;
     // The first picture before the joystick and the sound are opened; the
     // pacing clock starts after them.
-    present(pc_retrace_index(pc_ns));
+    present(pc_retrace_index(pc_ns), AT_OPEN);
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) open_joystick();
     SDL_SysWMinfo info;

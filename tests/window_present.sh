@@ -3,10 +3,12 @@
 # that goes with it. A flight under Xvfb stands still on the ground, then
 # zooms by `z` (a still screen that changes), and hides and shows the strip
 # by `h`; the window's present log (KEX_PRESENT_LOG) then shows:
-# - no present in the flight begins more than 1 ms after the start of its
-#   retrace (on the wall clock, as the window paces emulated time), the
-#   machine's own delays told apart (the sleep before it woke late, or kex
-#   did not run since);
+# - every present in the flight is made at the program's moment between
+#   pictures after the retrace it took (the log's why = 1): the picture is
+#   whole, never one shown while the program draws. How long after the
+#   retrace's start it began on the wall clock is printed, not judged: on a
+#   loaded machine that is the machine's, and bench/window_latency.sh
+#   measures it;
 # - the strip hidden exactly in the presents made after the program's
 #   keyboard read took an odd number of h's (the log counts the keys taken):
 #   a key's effect is shown with the picture of the frame that read it.
@@ -59,13 +61,15 @@ flight = [p for p in log if first <= p['retrace'] <= last]
 if len(flight) < 20:
     sys.exit('FAIL: only %d presents in the flight' % len(flight))
 fails = []
+lates = []
 for p in flight:
-    late = p['begin_ns'] - p['retrace_ns']
-    if late - p['wake_late_ns'] - p['stall_ns'] > 1_000_000:
-        fails.append('present of retrace %d begins %.3f ms after its start (the sleep woke %.3f ms late, kex stalled %.3f ms)'
-                     % (p['retrace'], late / 1e6, p['wake_late_ns'] / 1e6, p['stall_ns'] / 1e6))
+    if p['why'] != 1:
+        fails.append('present of retrace %d made at moment %d, not at the end of its frame' % (p['retrace'], p['why']))
+    late = p['begin_ns'] - p['retrace_ns'] - p['wake_late_ns'] - p['stall_ns']
+    lates.append(late / 1e6)
     if late < -100_000:
         fails.append('present of retrace %d begins %.3f ms before its start' % (p['retrace'], -late / 1e6))
+lates.sort()
 # The still screen: a second without a present before the first zoom.
 gaps = [b['retrace'] - a['retrace'] for a, b in zip(flight, flight[1:])]
 if not gaps or max(gaps) < 60:
@@ -88,5 +92,7 @@ if flips != 4:
 if fails:
     print('FAIL: ' + '\n      '.join(fails[:10]))
     sys.exit(1)
-print('PASS: %d presents in the flight, each within 1 ms of its retrace; the strip follows each h with the frame that read it' % len(flight))
+print('PASS: %d presents in the flight, each at the end of its frame (begun %.3f ms after the retrace at the median, '
+      '%.3f at most, less the machine\'s delays); the strip follows each h with the frame that read it'
+      % (len(flight), lates[len(lates) // 2], lates[-1]))
 PY
