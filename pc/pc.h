@@ -21,6 +21,9 @@ void vmem_fill(unsigned offset, unsigned count, unsigned char value);
 void vmem_copy_clear(unsigned source, unsigned dest, unsigned count);
 // The same as vmem_read(offset), vmem_write(offset, value).
 void vmem_read_write(unsigned offset, unsigned char value);
+// A span's bytes at once: the same as vmem_read_write(offset, first),
+// vmem_fill(offset + 1, count, 0xFF), vmem_read_write(offset + 1 + count, last).
+void vmem_span(unsigned offset, unsigned char first, unsigned count, unsigned char last);
 // The same as vmem_read(source), vmem_write(source, 0xFF),
 // vmem_write(dest, value).
 void vmem_copy_edge(unsigned source, unsigned dest, unsigned char value);
