@@ -8,6 +8,13 @@
 // I/O ports (one ISA bus cycle each). Ports without a device read FFh.
 unsigned char inportb(unsigned port);
 void outportb(unsigned port, unsigned char value);
+// The joystick loop's reads in runs: inportb(201h) then inportb(3DAh), pass
+// after pass, for as long as both would read what the first pass read and
+// that game-port value has a bit of `busy` set; at least one pass, at most
+// `most`. Gives the two values and returns the passes; emulated time and
+// every value read are those of the passes one by one (no deadline falls
+// inside a run).
+unsigned game_port_run(unsigned char busy, unsigned most, unsigned char* game, unsigned char* status);
 
 // Video memory: the 64 KiB window at segment A000h (four planes behind it).
 // Offsets are taken modulo 65536, so no access can leave the planes.
