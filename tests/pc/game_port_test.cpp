@@ -16,20 +16,7 @@
 
 namespace {
 
-std::vector<uint64_t> deadlines;
-std::vector<uint64_t> delivered;
-uint64_t next_due(void) {
-    for (uint64_t d : deadlines)
-        if (d > pc_ns) return d;
-    return UINT64_MAX;
-}
-void deliver(uint64_t now) {
-    for (uint64_t d : deadlines)
-        if (d <= now && (delivered.empty() || d > delivered.back())) {
-            delivered.push_back(now);
-            test_pc::joystick_present = !test_pc::joystick_present;
-        }
-}
+std::vector<uint64_t>& delivered = test_pc::Deadlines::delivered;
 
 struct Outcome {
     std::vector<int> reads;   // each pass's game-port value * 256 + status
@@ -59,22 +46,13 @@ Outcome passes(unsigned char busy, unsigned most, bool in_runs) {
     return out;
 }
 
-class GamePort : public ::testing::Test {
+// Each deadline's delivery plugs the stick in or pulls it out.
+class GamePort : public test_pc::Deadlines {
 protected:
     void SetUp() override {
-        test_pc::reset();
-        pc_host = &test_pc::headless;
-        saved = pc_events;
-        pc_events = PC_EVENTS{};
-        pc_events.next_due_ns = next_due;
-        pc_events.deliver = deliver;
+        Deadlines::SetUp();
+        on_deadline = [] { test_pc::joystick_present = !test_pc::joystick_present; };
     }
-    void TearDown() override {
-        pc_events = saved;
-        pc_no_vsync = 0;
-        pc_host = &host_headless;
-    }
-    PC_EVENTS saved;
 };
 
 TEST_F(GamePort, ARunReadsAsThePassesOneByOne) {

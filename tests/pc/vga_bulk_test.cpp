@@ -18,19 +18,7 @@
 
 namespace {
 
-// Deadlines from a list; each delivery logs its time and clears the dirty
-// flag, as a window's present does.
-std::vector<uint64_t> deadlines;
-std::vector<uint64_t> delivered;
-uint64_t next_due(void) {
-    for (uint64_t d : deadlines)
-        if (d > pc_ns) return d;
-    return UINT64_MAX;
-}
-void deliver(uint64_t now) {
-    delivered.push_back(now);
-    vga_dirty = 0;
-}
+std::vector<uint64_t>& delivered = test_pc::Deadlines::delivered;
 
 struct Snapshot {
     VGA vga;
@@ -103,22 +91,17 @@ void byte_by_byte(const Op& op) {
     }
 }
 
-class VgaBulk : public ::testing::Test {
+// Each deadline's delivery clears the dirty flag, as a window's present does.
+class VgaBulk : public test_pc::Deadlines {
 protected:
     void SetUp() override {
-        test_pc::reset();
-        pc_host = &test_pc::headless;
-        saved = pc_events;
-        pc_events = PC_EVENTS{};
-        pc_events.next_due_ns = next_due;
-        pc_events.deliver = deliver;
+        Deadlines::SetUp();
+        on_deadline = [] { vga_dirty = 0; };
     }
     void TearDown() override {
-        pc_events = saved;
         vga_bulk = 1;
-        pc_host = &host_headless;
+        Deadlines::TearDown();
     }
-    PC_EVENTS saved;
 };
 
 TEST_F(VgaBulk, RunsAndEdgesEqualTheirBytesInEveryStateAcrossDeadlines) {
