@@ -87,12 +87,14 @@ kex_figures() {   # KEX DATA WORK
         awk '{ print "kex d frames_per_s " $4 }'
 }
 
-# Instructions a frame of the paced scripted flight (deterministic).
+# Instructions a frame of the paced scripted flight (deterministic): the
+# frames counted by a run with the log, the instructions by one without.
 instructions() {   # KEX DATA WORK
     local kex=$1 data=$2 work=$3 k n=()
     for k in "$prefix" "$keys"; do
+        "$kex" --headless --data "$data" --keys "$k" --log "$work/cg.csv" >/dev/null
         valgrind --tool=callgrind --callgrind-out-file="$work/cg.out" \
-            "$kex" --headless --data "$data" --keys "$k" --log "$work/cg.csv" >/dev/null 2>"$work/cg.err"
+            "$kex" --headless --data "$data" --keys "$k" >/dev/null 2>"$work/cg.err"
         n+=("$(sed -n 's/.*Collected : *\([0-9]*\).*/\1/p' "$work/cg.err") $(($(wc -l <"$work/cg.csv") - 1))")
     done
     python3 -c "a, fa, b, fb = map(int, '${n[0]} ${n[1]}'.split()); print('kex flight instructions_per_frame', (b - a) / (fb - fa))"
@@ -177,7 +179,8 @@ def row(label, key, unit, fmt="%.2f"):
     p = pair(key)
     if p is None:
         return False
-    out.append("| %s | %s %s | %s %s | %.3f |" % (label, fmt % p[0], unit, fmt % p[1], unit, p[1] / p[0]))
+    show = lambda v: ((fmt if v >= 1 else "%.3g") % v + " " + unit).strip()
+    out.append("| %s | %s | %s | %.3f |" % (label, show(p[0]), show(p[1]), p[1] / p[0]))
     return True
 # The program's rows: both trees always measure them.
 for label, key, unit, fmt in [
@@ -201,6 +204,12 @@ for prog, name, fig in sorted(values, key=lambda k: (k[0], k[1], counters.index(
         shared += 1
 if shared == 0:
     sys.exit("no benchmark figure that both trees measure")
+# A program built from this tree's source on both sides measures the same
+# figures on both.
+same_source = [u.split("=")[0] for u in used.split() if "/this_" in u]
+for prog, name, fig in values:
+    if prog in same_source and fig in counters and len(values[(prog, name, fig)]) != 2:
+        sys.exit("missing figure on one side: %s %s %s" % (prog, name, fig))
 print(heading)
 print("Medians of %s rounds, old and new in turn, on tests/baseline/data; benchmarks of %s:%s." % (
     rounds, commit, used.replace(prefix, "")))
@@ -276,8 +285,9 @@ def get(prog, name, fig):
     return m
 Y = get("bench_yardstick", "BM_Yardstick", "time_us")   # us
 runs = len([l for l in lines if l[:3] == ["bench_yardstick", "BM_Yardstick", "time_us"]])
-def us(v):   # a host time in us, and in yardsticks
-    return "%.1f us (%.3f Y)" % (v, v / Y)
+def us(v):   # a host time given in us, and in yardsticks
+    t = "%.2f ms" % (v / 1000) if v >= 1000 else ("%.1f us" % v if v >= 1 else "%.0f ns" % (v * 1000))
+    return "%s (%.3g Y)" % (t, v / Y)
 rows = []
 def row(what, value, note=""):
     rows.append((what, value, note))
@@ -291,7 +301,7 @@ fb = ("bench_back", "BM_DrawBackScriptedFlight")
 row("video bytes per redraw against a full repaint",
     "%.0f of 38,400 (%.1f%%), worst %.0f" % (get(*fb, "bytes_mean"), get(*fb, "ratio_pct"), get(*fb, "bytes_worst")),
     "bench_back, 2,400 frames")
-row("one byte written (write mode 3)", "%.2f ns (%.5f Y)" % (get("bench_vga", "BM_ByteWrite", "time_us") * 1000 / 38400,
+row("one byte written (write mode 3)", "%.2f ns (%.3g Y)" % (get("bench_vga", "BM_ByteWrite", "time_us") * 1000 / 38400,
                                                           get("bench_vga", "BM_ByteWrite", "time_us") / 38400 / Y),
     "vmem_write, one at a time")
 row("full 480-row repaint", "%s host, %.0f us emulated" % (us(get("bench_back", "BM_FullRepaint", "time_us")),
