@@ -63,6 +63,18 @@ static int read_coordinate(FILE* f, double* value, const char* what) {
     return READ_OK;
 }
 
+// A point's three coordinates; *touched is 1 when the checker was told of
+// text touching one of them.
+static int read_point(FILE* f, POINT* p, const char* what, int* touched) {
+    double* xyz[3] = {&p->x, &p->y, &p->z};
+    *touched = 0;
+    for (double* c : xyz) {
+        if (read_coordinate(f, c, what) != READ_OK) return READ_FAILED;
+        if (check_touching(f, model_file, what)) *touched = 1;
+    }
+    return READ_OK;
+}
+
 // The comment after a count, the scale, a colour or a vertex count.
 static void end_line(FILE* f, const char* what) {
     check_comment(f, model_file, what);
@@ -118,13 +130,12 @@ static int read_model(FILE* f, int max_points, int max_polys) {
     if (read_count(f, &no_points, "the point count", max_points) != READ_OK) return READ_FAILED;
     if (read_coordinate(f, &scale, "the scale") != READ_OK) return READ_FAILED;
     end_line(f, "the scale");
+    int touched = 0;
     for (int i = 0; i < no_points; i++) {
         POINT* p = &points[i];
         char what[64];
         snprintf(what, sizeof what, "point %d (of 0..%d)", i, no_points - 1);
-        if (read_coordinate(f, &p->x, what) != READ_OK || read_coordinate(f, &p->y, what) != READ_OK ||
-            read_coordinate(f, &p->z, what) != READ_OK)
-            return READ_FAILED;
+        if (read_point(f, p, what, &touched) != READ_OK) return READ_FAILED;
         p->x *= scale;
         p->y *= scale;
         p->z *= scale;
@@ -132,7 +143,7 @@ static int read_model(FILE* f, int max_points, int max_polys) {
         if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(p->z))
             return fail_at(f, "%s is infinite after scaling", what);
     }
-    if (no_points > 0) expect_line_end(f, model_file, "the last point");
+    if (no_points > 0 && !touched) expect_line_end(f, model_file, "the last point");
     if (read_count(f, &no_polys, "the polygon count", max_polys) != READ_OK) return READ_FAILED;
     for (int i = 0; i < no_polys; i++) {
         POLY* poly = &polys[i];

@@ -6,14 +6,75 @@
 #include <cmath>
 
 #include "aircraft/front.h"
+#include "flight/air.h"
 #include "flight/camera.h"
 #include "flight/matrix.h"
+#include "flight/real.h"
+#include "pc/pc.h"
 #include "state/kex.h"
 #include "scenery/back.h"
 
 static const double GROUND_LEVEL = -9.9;
 
+double air_here[3];            // the air at the aircraft this step, units a step
+static int air_known = 0;      // air_here holds the last step's air (0 after a restart)
+
+// The air at the start of the step. A change of the air along the nose
+// changes the airspeed at once (the aircraft's inertia keeps its motion
+// over the ground).
+static void air_step_start(void) {
+    double before[3] = {air_here[0], air_here[1], air_here[2]};
+    air_velocity(position.x, position.y, position.z, (double)pc_time_ns() * 1e-9, air_here);
+    if (!air_known) {
+        air_known = 1;
+        return;
+    }
+    double change = (air_here[0] - before[0]) * xform[0][1] + (air_here[1] - before[1]) * xform[1][1] +
+                    (air_here[2] - before[2]) * xform[2][1];
+    if (change != 0) speed -= change;   // still air leaves every bit of the flight as calm's
+}
+
+// Roll from the vertical air's difference between the wingtips: the rate
+// at which the wing turns until strip theory's roll damping cancels the
+// difference, (right - left) / span, a gain of 1.
+static double air_roll(void) {
+    double half = 0;
+    for (int i = 0; i < no_points; i++) half = fmax(half, fabs(points[i].x));
+    if (!(half > 0)) return 0;
+    double t = (double)pc_time_ns() * 1e-9;
+    double right = air_vertical(position.x + xform[0][0] * half, position.y + xform[1][0] * half,
+                                position.z + xform[2][0] * half, t);
+    double left = air_vertical(position.x - xform[0][0] * half, position.y - xform[1][0] * half,
+                               position.z - xform[2][0] * half, t);
+    return -(right - left) / (2 * half);   // a rising right wing is a negative roll
+}
+
+// The move through the air: in the air along the nose at the airspeed and
+// with the air; on the wheels along the nose at the airspeed less the
+// headwind, never backwards (standing in a headwind, the airspeed is the
+// headwind).
+static void air_move(void) {
+    // Still air (--wind 0) adds nothing, so its flight is calm's bit for bit.
+    if (position.z > GROUND_LEVEL) {
+        moveplane();
+        if (air_here[0] != 0) position.x += air_here[0];
+        if (air_here[1] != 0) position.y += air_here[1];
+        if (air_here[2] != 0) position.z += air_here[2];
+        return;
+    }
+    double headwind = -(air_here[0] * xform[0][1] + air_here[1] * xform[1][1] + air_here[2] * xform[2][1]);
+    double ground = speed;
+    if (headwind != 0) {
+        ground = speed - headwind;
+        if (ground < 0) ground = 0, speed = headwind;
+    }
+    position.x += xform[0][1] * ground;
+    position.y += xform[1][1] * ground;
+    position.z += xform[2][1] * ground;
+}
+
 void flyplane(void) {
+    if (air.on) air_step_start();
     double myspeed = (speed - best_speed) * (speed - best_speed);
     double signed_drag;
     if (speed > best_speed)
@@ -53,6 +114,10 @@ void flyplane(void) {
     if (position.z > GROUND_LEVEL) {
         yroll += xform[2][0] * dihedral;
         yroll -= (rtrim * keyrate + rudder * rspeed * speed) * rcouple;
+        if (air.on) {
+            double roll = air_roll();
+            if (roll != 0) yroll += roll;
+        }
     }
 
     appendz(xform, zroll);
@@ -60,7 +125,10 @@ void flyplane(void) {
     appendy(xform, yroll);
 
     atrim = etrim = rtrim = 0;
-    moveplane();
+    if (air.on)
+        air_move();
+    else
+        moveplane();
 }
 
 void moveplane(void) {
@@ -73,6 +141,7 @@ void init_flight(void) {
     atrim = etrim = rtrim = 0;
     thrust = 0;
     speed = 0;
+    air_known = 0;
 
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++) xform[i][j] = (i == j) ? 1.0 : 0.0;
@@ -81,6 +150,7 @@ void init_flight(void) {
     position.x = 0.0;
     position.y = 15.0;
     position.z = -10.0;
+    if (real_active) real_reset();
 
     findpix();
     findbackline();

@@ -12,3 +12,7 @@ void moveplane(void);
 
 // The aircraft back at its start on the ground, and the first picture.
 void init_flight(void);
+
+// The air at the aircraft in the last step, units a step (with an air
+// option; flyplane sets it).
+extern double air_here[3];

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -98,7 +100,16 @@ const char usage[] =
     "  --no-config         read no settings file\n"
     "  --zoom K            start each flight at zoom K, 1 to 16 (z steps it)\n"
     "  --autozoom          start each flight with autozoom on (a switches it)\n"
+    "  --flight MODEL      classic (the default) or real: a rigid body flown by the\n"
+    "                      aircraft's NAME.fdm description, physics at 240 Hz\n"
     "  --strip             screenshots show the status strip under the picture\n"
+    "  --wind SPEED[/FROM] a steady wind of SPEED m/s (0 to 30) above the ground's\n"
+    "                      9 m layer, from FROM degrees: 0 ahead of the pilot\n"
+    "                      (default), 90 from the right; 0 is calm with the air on\n"
+    "  --gusts LEVEL       turbulence: none, light, moderate or severe\n"
+    "  --thermals N        N thermals a square kilometre (0 to 64)\n"
+    "  --air-seed N        the seed of the gusts and thermals (default 1)\n"
+    "  --vario MODE        the variometer on, off or auto (on with thermals)\n"
     "  --vga-general       every video byte through the adapter's general path\n"
     "                      (for tests that compare it with the bulk paths)\n"
     "  --video-bytes       print the video bytes written to standard error at\n"
@@ -117,6 +128,8 @@ const char usage[] =
 std::string keys_text, screenshot_path, log_path, record_path, wav_path;
 std::string data_path;   // the built-in data directory, when flown
 std::string radio_wav_path;   // --radio wav:FILE
+// The files the run reads, absolute, which no output may name.
+std::string keys_file_path, settings_read_path;
 int screenshot_written = 0;
 int run_failed = 0;
 
@@ -161,7 +174,9 @@ void save_screenshot(void) {
     // A run stopped by a signal did not get to its end: an old picture stays.
     if (!pc_options.screenshot || screenshot_written || pc_stop_signal) return;
     screenshot_written = 1;
-    if (picture_write_png(pc_options.screenshot, pc_options.strip) != 0)
+    // A signal that ends the wait for a FIFO's reader cuts the run; it does
+    // not fail it.
+    if (picture_write_png(pc_options.screenshot, pc_options.strip) != 0 && !pc_stop_signal)
         pc_fail_at_exit("could not write the screenshot", pc_options.screenshot);
 }
 
@@ -185,14 +200,17 @@ void at_exit(void) {
     PC_HOST* host = pc_host;
     pc_host = &host_headless;
     host->close();
-    if (run_failed) {
+    if (run_failed || pc_stop_signal) {
         fflush(nullptr);
-        _exit(PC_EXIT_FAILED);
+        // A signal that came while the end waited for an output's reader
+        // cut the run too.
+        _exit(run_failed ? PC_EXIT_FAILED : PC_EXIT_CUT);
     }
 }
 
-// A zoom factor 1..16 with up to three decimals.
-int parse_zoom(const char* text, double* zoom) {
+// A decimal number 0..max, up to three digits and three decimals, the text up to
+// `stop` (or its end); the rest in *end.
+int parse_decimal(const char* text, double max, char stop, double* value, const char** end) {
     const char* p = text;
     int whole = 0, digits = 0, decimals = 0;
     double fraction = 0, unit = 0.1;
@@ -203,9 +221,19 @@ int parse_zoom(const char* text, double* zoom) {
         while (*p >= '0' && *p <= '9' && decimals < 3) fraction += unit * (*p++ - '0'), unit /= 10, decimals++;
         if (decimals == 0) return -1;
     }
-    if (*p) return -1;
-    double k = whole + fraction;
-    if (k < 1.0 || k > 16.0) return -1;
+    if (*p && *p != stop) return -1;
+    double v = whole + fraction;
+    if (v > max) return -1;
+    *value = v;
+    *end = p;
+    return 0;
+}
+
+// A zoom factor 1..16 with up to three decimals.
+int parse_zoom(const char* text, double* zoom) {
+    double k;
+    const char* end;
+    if (parse_decimal(text, 16.0, '\0', &k, &end) != 0 || k < 1.0) return -1;
     *zoom = k;
     return 0;
 }
@@ -265,6 +293,15 @@ int parse_axes(const char* text, int axis[4], int reversed[4]) {
         if (*p != (k < 3 ? ',' : '\0')) return -1;
         if (k < 3) p++;
     }
+    return 0;
+}
+
+// --wind SPEED[/FROM].
+int parse_wind(const char* text, double* speed, double* from) {
+    const char* end;
+    if (parse_decimal(text, 30.0, '/', speed, &end) != 0) return -1;
+    *from = 0;
+    if (*end == '/' && (parse_decimal(end + 1, 360.0, '\0', from, &end) != 0 || *end)) return -1;
     return 0;
 }
 
@@ -354,8 +391,45 @@ const OPTION options[] = {
          return nullptr;
      }},
     {"autozoom", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.autozoom = 1, nullptr; }},
+    {"flight", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         if (strcmp(v, "real") == 0) return a->options.flight_real = 1, nullptr;
+         if (strcmp(v, "classic") == 0) return a->options.flight_real = 0, nullptr;
+         return "--flight takes classic or real, not";
+     }},
     {"strip", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.strip = 1, nullptr; }},
     {"vga-general", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.vga_general = 1, nullptr; }},
+    {"wind", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         a->options.air = 1;
+         if (parse_wind(v, &a->options.wind_ms, &a->options.wind_from) != 0)
+             return "--wind takes m/s from 0 to 30 and, after a /, the degrees it blows from (0 to 360), like 4/90, not";
+         return nullptr;
+     }},
+    {"gusts", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         static const char* const levels[] = {"none", "light", "moderate", "severe"};
+         a->options.air = 1;
+         for (int k = 0; k < 4; k++)
+             if (strcmp(v, levels[k]) == 0) return a->options.gusts = k, nullptr;
+         return "--gusts takes none, light, moderate or severe, not";
+     }},
+    {"thermals", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         const char* end;
+         a->options.air = 1;
+         if (parse_decimal(v, 64.0, '\0', &a->options.thermals, &end) != 0)
+             return "--thermals takes a number of thermals a square kilometre from 0 to 64, not";
+         return nullptr;
+     }},
+    {"air-seed", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         int seed;
+         a->options.air = 1;
+         if (parse_int(v, 0, 9999999, &seed) != 0) return "--air-seed takes a whole number from 0 to 9999999, not";
+         return a->options.air_seed = (unsigned)seed, nullptr;
+     }},
+    {"vario", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         static const char* const modes[] = {"off", "on", "auto"};
+         for (int k = 0; k < 3; k++)
+             if (strcmp(v, modes[k]) == 0) return a->options.vario = k, nullptr;
+         return "--vario takes on, off or auto, not";
+     }},
     {"video-bytes", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.video_bytes = 1, nullptr; }},
 };
 
@@ -365,6 +439,7 @@ const OPTION options[] = {
 const char* const settable[] = {
     "scale", "fullscreen", "joystick", "joystick-axes", "radio", "radio-channels", "radio-frame",
     "radio-separator", "radio-pulse", "radio-invert", "radio-glitch", "mute", "strip",
+    "wind", "gusts", "thermals", "air-seed", "vario",
 };
 
 const OPTION* find_option(const char* name, size_t length) {
@@ -384,14 +459,16 @@ struct NAMED_OUTPUT {
     const char** path;
 };
 
-// A name the program opens in its data directory: an aircraft or scenery
-// .dat, a .par, radio.cfg or intro.raw, in any case.
+}  // namespace
+
 int program_reads(const char* name) {
     size_t n = strlen(name);
     if (n > 4 && (strcasecmp(name + n - 4, ".dat") == 0 || strcasecmp(name + n - 4, ".par") == 0))
         return 1;
     return strcasecmp(name, "radio.cfg") == 0 || strcasecmp(name, "intro.raw") == 0;
 }
+
+namespace {
 
 // 1 when path names a file the program reads from its data directory (the
 // current one by now): by its name there, matched without case as the
@@ -467,22 +544,42 @@ std::string built_in_data(void) {
 // Signals that end the run: only noted here; the slow path acts on it.
 void on_signal(int signal_number) { pc_stop_signal = signal_number; }
 
+// SIGHUP (the terminal closed) stops the run as SIGTERM does, unless it was
+// ignored at the start (nohup). A reader that closes a pipe early fails that
+// output's writes (EPIPE), not the program.
 void install_signals(void) {
-    struct sigaction action {};
+    struct sigaction action {}, hangup {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// A signal ended the wait for a FIFO's reader while the outputs were being
+// opened: the run never began, so nothing it opened is kept.
+[[noreturn]] void stopped_opening(const char* path) {
+    record_discard();
+    output_discard(&host_log);
+    sound_discard();
+    fprintf(stderr, "kex: stopped by a signal while waiting for a reader of %s\n", path);
+    exit(PC_EXIT_CUT);
 }
 
 }  // namespace
+
+std::string boot_data_fallback(void) { return has_aircraft(".") ? std::string() : built_in_data(); }
 
 void boot_defaults(BOOT_ARGS* args) {
     *args = BOOT_ARGS{};
     for (int k = 0; k < 4; k++) args->options.joy_axis[k] = k;
     args->options.joystick = -1;
     args->options.window_strip = 1;
+    args->options.air_seed = 1;
+    args->options.vario = 2;
     args->sim = radio_sim_defaults();
 }
 
@@ -491,54 +588,133 @@ int boot_parse_options(int* argc, char** argv, BOOT_ARGS* args, char* message, s
     return boot_parse_over(argc, argv, args, message, size);
 }
 
-int boot_parse_settings(const char* text, size_t length, BOOT_ARGS* args, char* message, size_t size) {
+int boot_refused(const BOOT_ARGS& args, std::string* why) {
+    const PC_OPTIONS& o = args.options;
+    const char* radio = o.radio;
+    int simulated = radio && strcmp(radio, "sim") == 0;
+    if (args.sim_options && !simulated)
+        return *why = "the --radio-* options shape a simulated transmitter: give --radio sim", 1;
+    if (simulated)
+        if (const char* bad = radio_sim_check(args.sim)) return *why = std::string("--radio sim: ") + bad, 1;
+    if (radio && (strcmp(radio, "audio") == 0 || strncmp(radio, "audio:", 6) == 0) && !radio_audio_attach)
+        return *why = "--radio audio needs the window host's sound, which this build leaves out "
+                      "(it was built with -DKEX_WINDOW=OFF)",
+               1;
+    if (radio && strncmp(radio, "wav:", 4) == 0) {
+        if (!radio[4]) return *why = "--radio wav:FILE needs a file name", 1;
+        const struct {
+            const char* option;
+            const char* path;
+        } outputs[] = {{"--screenshot", o.screenshot}, {"--log", o.log}, {"--record", o.record}, {"--wav", o.wav}};
+        for (const auto& out : outputs)
+            if (out.path && output_same_file(out.path, radio + 4))
+                return *why = std::string("the radio plays this file, so it cannot be written: ") + out.option +
+                              " " + out.path,
+                       1;
+    }
+    return 0;
+}
+
+namespace {
+
+// Applies one line of a settings file (its number given) to args: "" when
+// it is good, and *set when it set something (not a blank line or a
+// comment); else why it is refused.
+std::string apply_setting(std::string line, int number, BOOT_ARGS* args, int* set) {
     // The values stay for the run: the options point into them.
     static std::deque<std::string> kept;   // never moved as it grows
+    *set = 0;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > 1000) return "the line is too long";
+    for (char c : line)
+        if ((unsigned char)c < 0x20 && c != '\t') return "the line holds a control character";
+    SETTINGS_LINE split;
+    settings_split(line, &split);
+    const std::string& name = split.name;
+    const std::string& value = split.value;
+    if (name.empty()) return "";
+    if (!split.has_equals) return "expected NAME = VALUE, not \"" + line + "\"";
+    const OPTION* option = find_option(name.c_str(), name.size());
+    int allowed = 0;
+    for (const char* s : settable) allowed |= name == s;
+    if (!option) return "unknown setting \"" + name + "\"";
+    if (!allowed) return "\"" + name + "\" is given on the command line only";
     BOOT_ARGS result = *args;
+    if (option->kind == FLAG) {
+        if (value != "yes" && value != "no") return "\"" + name + "\" takes yes or no, not \"" + value + "\"";
+        if (value == "yes") option->set(&result, nullptr);
+        if (value == "no" && name == "mute") result.options.mute = 0;
+        if (value == "no" && name == "fullscreen") result.options.fullscreen = 0;
+        if (value == "no" && name == "radio-invert") result.sim.inverted = 0;
+        if (name == "strip") result.options.window_strip = result.options.strip = value == "yes";
+    } else {
+        if (value.empty()) return "\"" + name + "\" needs a value";
+        kept.push_back(value);
+        if (const char* refusal = option->set(&result, kept.back().c_str())) return std::string(refusal) + " " + value;
+        if (name == "radio") result.radio_line = number;
+    }
+    *args = result;
+    *set = 1;
+    return "";
+}
+
+}  // namespace
+
+int boot_apply_settings(const char* text, size_t length, int argc, char* const* argv, BOOT_ARGS* args,
+                        std::vector<BOOT_SKIPPED>* skipped, char* message, size_t size) {
     if (size) message[0] = '\0';
-    size_t start = 0;
+    // What the settings so far make with the command line on top; a shape
+    // for a simulated transmitter not flown is no fault of the file's.
+    auto with_command_line = [&](BOOT_ARGS settings, BOOT_ARGS* result) {
+        settings.sim_options = 0;
+        std::vector<char*> words(argv, argv + argc);
+        words.push_back(nullptr);
+        int count = argc;
+        *result = settings;
+        return boot_parse_over(&count, words.data(), result, message, size);
+    };
+    // Whether the command line's shape has its simulated transmitter is
+    // told after the whole file, which may give it.
+    auto refused = [&](const BOOT_ARGS& settings, std::string* why) {
+        BOOT_ARGS result;
+        if (with_command_line(settings, &result) != 0) return 0;
+        result.sim_options = 0;
+        return boot_refused(result, why);
+    };
+    std::vector<int> given;   // the lines skipped before this reading
+    for (const BOOT_SKIPPED& s : *skipped) given.push_back(s.line);
+    BOOT_ARGS accepted = *args;
+    std::string why;
+    int accepted_refused = refused(accepted, &why);
+    size_t start = settings_bom(text, length);
     for (int number = 1; start < length; number++) {
         size_t end = start;
         while (end < length && text[end] != '\n') end++;
         std::string line(text + start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        auto bad = [&](const std::string& why) {
-            snprintf(message, size, "%s", why.c_str());
-            return number;
-        };
-        if (line.size() > 1000) return bad("the line is too long");
-        for (char c : line)
-            if ((unsigned char)c < 0x20 && c != '\t') return bad("the line holds a control character");
-        size_t a = line.find_first_not_of(" \t");
-        if (a == std::string::npos || line[a] == '#') continue;
-        size_t b = line.find_first_of(" \t=", a);
-        if (b == std::string::npos) b = line.size();
-        std::string name = line.substr(a, b - a);
-        size_t eq = line.find_first_not_of(" \t", b);
-        if (eq == std::string::npos || line[eq] != '=') return bad("expected NAME = VALUE, not \"" + line + "\"");
-        size_t v = line.find_first_not_of(" \t", eq + 1);
-        size_t w = line.find_last_not_of(" \t");
-        std::string value = v == std::string::npos ? "" : line.substr(v, w + 1 - v);
-        const OPTION* option = find_option(name.c_str(), name.size());
-        int allowed = 0;
-        for (const char* s : settable) allowed |= name == s;
-        if (!option) return bad("unknown setting \"" + name + "\"");
-        if (!allowed) return bad("\"" + name + "\" is given on the command line only");
-        if (option->kind == FLAG) {
-            if (value == "yes") option->set(&result, nullptr);
-            else if (value != "no") return bad("\"" + name + "\" takes yes or no, not \"" + value + "\"");
-            if (value == "no" && name == "mute") result.options.mute = 0;
-            if (value == "no" && name == "fullscreen") result.options.fullscreen = 0;
-            if (value == "no" && name == "radio-invert") result.sim.inverted = 0;
-            if (name == "strip") result.options.window_strip = value == "yes";
+        if (std::find(given.begin(), given.end(), number) != given.end()) continue;
+        BOOT_ARGS candidate = accepted;
+        int set = 0;
+        std::string reason = apply_setting(line, number, &candidate, &set);
+        if (!reason.empty()) {
+            skipped->push_back({number, reason});
             continue;
         }
-        if (value.empty()) return bad("\"" + name + "\" needs a value");
-        kept.push_back(value);
-        if (const char* why = option->set(&result, kept.back().c_str()))
-            return bad(std::string(why) + " " + value);
+        if (!set) continue;
+        // The line that makes the options refused, where they were not
+        // before it, is the one skipped.
+        int now_refused = refused(candidate, &why);
+        if (now_refused && !accepted_refused) {
+            skipped->push_back({number, why});
+            continue;
+        }
+        accepted = candidate;
+        accepted_refused = now_refused;
     }
+    BOOT_ARGS result;
+    int status = with_command_line(accepted, &result);
+    if (status != 0) return status;
+    if (result.options.radio != accepted.options.radio) result.radio_line = 0;   // the command line's
     *args = result;
     return 0;
 }
@@ -597,34 +773,45 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     }
     // The settings file, under the command line. Headless runs read one
     // only when it is named, so that scripts and replays fly alike anywhere.
-    static std::string settings;
+    // Only a regular file: a FIFO would block the start.
+    static std::string settings, settings_saved;
     settings = settings_path(args.config);
+    std::string settings_text;
+    std::vector<BOOT_SKIPPED> skipped;
+    auto report_skipped = [&](size_t from) {
+        for (size_t k = from; k < skipped.size(); k++)
+            fprintf(stderr, "kex: %s:%d: %s; the line is skipped\n", settings.c_str(), skipped[k].line,
+                    skipped[k].why.c_str());
+    };
     if (!args.no_config && !settings.empty() && (args.config || !args.options.headless)) {
-        std::string text;
-        if (read_file(settings.c_str(), &text) != 0) {
+        int got = settings_read(settings, &settings_text);
+        if (got == SETTINGS_NOT_REGULAR) {
+            if (args.config) fail(2, "the settings file is not a regular file:", settings.c_str());
+            fprintf(stderr, "kex: the settings file %s is not a regular file, so it is ignored\n", settings.c_str());
+        } else if (got != 0) {
             if (args.config || errno != ENOENT) {
                 std::string why = settings + ": " + strerror(errno);
                 if (args.config) fail(2, "cannot read the settings file", why.c_str());
                 fprintf(stderr, "kex: cannot read the settings file %s, so it is ignored\n", why.c_str());
             }
         } else {
+            absolute(settings.c_str(), &settings_read_path);
             BOOT_ARGS base;
             boot_defaults(&base);
-            int line = boot_parse_settings(text.data(), text.size(), &base, message, sizeof message);
-            if (line != 0) {
-                fprintf(stderr, "kex: %s:%d: %s; the settings file is ignored\n", settings.c_str(), line,
-                        message);
-            } else {
-                base.sim_options = 0;   // a shape for a simulated transmitter not flown is no fault
-                int count = (int)command_line.size() - 1;
-                if (boot_parse_over(&count, command_line.data(), &base, message, sizeof message) != 0)
-                    fail(PC_EXIT_USAGE, message, nullptr);
-                args = base;
-            }
+            int count = (int)command_line.size() - 1;
+            if (boot_apply_settings(settings_text.data(), settings_text.size(), count, command_line.data(), &base,
+                                    &skipped, message, sizeof message) != 0)
+                fail(PC_EXIT_USAGE, message, nullptr);
+            report_skipped(0);
+            args = base;
         }
     }
+    // Saved where the program started, whatever --data changes to.
+    settings_saved = settings;
+    if (!settings.empty() && absolute(settings.c_str(), &settings_saved) != 0)
+        fail(2, "the current directory cannot be found, so give an absolute path for --config", settings.c_str());
     pc_options = args.options;
-    pc_options.settings = settings.empty() ? nullptr : settings.c_str();
+    pc_options.settings = settings_saved.empty() ? nullptr : settings_saved.c_str();
     vga_bulk = !pc_options.vga_general;
     const char* keys_file = args.keys_file;
 
@@ -638,6 +825,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             std::string why = std::string(keys_file) + ": " + strerror(errno);
             fail(2, "cannot read the key script", why.c_str());
         }
+        absolute(keys_file, &keys_file_path);
     } else if (pc_options.keys) {
         keys_text = pc_options.keys;
     }
@@ -676,15 +864,15 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     // The transmitter on LPT1.
     const char* radio = pc_options.radio;
     int simulated = radio && strcmp(radio, "sim") == 0;
-    if (args.sim_options && !simulated) fail(2, "the --radio-* options shape a simulated transmitter: give --radio sim", nullptr);
-    if (simulated)
-        if (const char* why = radio_sim_check(args.sim)) fail(2, "--radio sim:", why);
+    std::string refusal;
+    if (boot_refused(args, &refusal)) fail(2, refusal.c_str(), nullptr);
     // A recorded pulse train is a file named from where kex was started.
     if (radio && strncmp(radio, "wav:", 4) == 0) {
-        if (!radio[4]) fail(2, "--radio wav:FILE needs a file name", nullptr);
         if (absolute(radio + 4, &radio_wav_path) != 0)
             fail(2, "the current directory cannot be found, so give an absolute path for --radio wav:", radio + 4);
     }
+    std::string started_in;
+    absolute(".", &started_in);
 
     // The data directory: the one given, else this one, unless it holds no
     // aircraft at all; then the data the program was built with.
@@ -692,8 +880,8 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         std::string why = std::string(pc_options.data_dir) + ": " + strerror(errno);
         fail(2, "cannot change to the data directory", why.c_str());
     }
-    if (!pc_options.data_dir && !pc_options.sticks && !has_aircraft(".")) {
-        data_path = built_in_data();
+    if (!pc_options.data_dir && !pc_options.sticks) {
+        data_path = boot_data_fallback();
         if (!data_path.empty() && chdir(data_path.c_str()) == 0) {
             fprintf(stderr, "kex: no .par or .dat file here, so flying the data in %s\n",
                     data_path.c_str());
@@ -715,27 +903,57 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             fail(2, "the program reads this file from its data directory, so it cannot be written:",
                  why.c_str());
         }
-        if (!radio_wav_path.empty() && output_same_file(path, radio_wav_path.c_str())) {
-            std::string why = std::string(outputs[a].option) + " " + path;
-            fail(2, "the radio plays this file, so it cannot be written:", why.c_str());
+        // The files the run reads besides the data (the radio's recording is
+        // refused with the settings, see boot_refused).
+        const std::pair<const std::string*, const char*> inputs[] = {
+            {&keys_file_path, "the key script is read from this file, so it cannot be written:"},
+            {&settings_read_path, "the settings are read from this file, so it cannot be written:"},
+        };
+        for (const auto& [input, what] : inputs)
+            if (!input->empty() && output_same_file(path, input->c_str())) {
+                std::string why = std::string(outputs[a].option) + " " + path;
+                fail(2, what, why.c_str());
+            }
+        std::string reason;
+        if (output_check(path, &reason) != 0) {
+            std::string where = std::string(outputs[a].option) + " " + path + ":";
+            fail(2, where.c_str(), reason.c_str());
         }
     }
 
-    if (simulated) {
-        radio_sim_attach(args.sim);
-    } else if (radio && strncmp(radio, "wav:", 4) == 0) {
-        char why[512];
-        if (radio_wav_attach(radio_wav_path.c_str(), why, sizeof why) != 0) fail(PC_EXIT_FAILED, why, nullptr);
-    } else if (radio && (strcmp(radio, "audio") == 0 || strncmp(radio, "audio:", 6) == 0)) {
-        char why[1024];
-        if (!radio_audio_attach)
-            fail(2, "--radio audio needs the window host's sound, which this build leaves out "
-                    "(it was built with -DKEX_WINDOW=OFF)", nullptr);
-        const char* device = radio[5] == ':' && radio[6] ? radio + 6 : nullptr;
-        if (radio_audio_attach(device, why, sizeof why) != 0) fail(PC_EXIT_FAILED, why, nullptr);
-    } else if (radio) {
-        char why[512];
-        if (radio_ppdev_attach(radio, why, sizeof why) != 0) fail(PC_EXIT_FAILED, why, nullptr);
+    // A source the settings file names that cannot be opened: its line is
+    // skipped, the file applied again without it, and the source that then
+    // results tried (none at last).
+    for (;;) {
+        char why[1024] = "";
+        int attached = 1;
+        if (simulated) {
+            radio_sim_attach(args.sim);
+        } else if (radio && strncmp(radio, "wav:", 4) == 0) {
+            attached = radio_wav_attach(radio_wav_path.c_str(), why, sizeof why) == 0;
+        } else if (radio && (strcmp(radio, "audio") == 0 || strncmp(radio, "audio:", 6) == 0)) {
+            const char* device = radio[5] == ':' && radio[6] ? radio + 6 : nullptr;
+            attached = radio_audio_attach(device, why, sizeof why) == 0;
+        } else if (radio) {
+            attached = radio_ppdev_attach(radio, why, sizeof why) == 0;
+        }
+        if (attached) break;
+        if (!args.radio_line) fail(PC_EXIT_FAILED, why, nullptr);
+        skipped.push_back({args.radio_line, why});
+        size_t reported = skipped.size() - 1;
+        BOOT_ARGS again;
+        boot_defaults(&again);
+        int count = (int)command_line.size() - 1;
+        boot_apply_settings(settings_text.data(), settings_text.size(), count, command_line.data(), &again,
+                            &skipped, message, sizeof message);
+        report_skipped(reported);
+        args.options.radio = pc_options.radio = radio = again.options.radio;
+        args.sim = again.sim;
+        args.radio_line = again.radio_line;
+        simulated = radio && strcmp(radio, "sim") == 0;
+        // The file's names are from where kex was started.
+        if (radio && strncmp(radio, "wav:", 4) == 0)
+            radio_wav_path = radio[4] == '/' ? std::string(radio + 4) : started_in + "/" + (radio + 4);
     }
     // The monitor shows the sticks and the radio, and flies nothing.
     if (pc_options.sticks) {
@@ -746,18 +964,25 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
 
     // Every option is checked: the outputs are opened (temporary files until
     // the run completes them), then the host.
+    // An output on standard output holds only its own lines: the program's
+    // text goes to standard error.
+    for (const NAMED_OUTPUT& o : outputs)
+        if (*o.path && output_is_stdout(*o.path)) output_move_screen_text();
     install_signals();
     if (pc_options.record && record_open(pc_options.record) != 0) {
+        if (pc_stop_signal) stopped_opening(pc_options.record);
         std::string why = std::string(pc_options.record) + ": " + strerror(errno);
         fail(PC_EXIT_FAILED, "cannot write the recording", why.c_str());
     }
     if (pc_options.log && output_open(&host_log, pc_options.log) != 0) {
+        if (pc_stop_signal) stopped_opening(pc_options.log);
         std::string why = std::string(pc_options.log) + ": " + strerror(errno);
         record_discard();
         fail(PC_EXIT_FAILED, "cannot write the log", why.c_str());
     }
     sound_muted = pc_options.mute;
     if (pc_options.wav && sound_open_wav(pc_options.wav) != 0) {
+        if (pc_stop_signal) stopped_opening(pc_options.wav);
         std::string why = std::string(pc_options.wav) + ": " + strerror(errno);
         record_discard();
         output_discard(&host_log);

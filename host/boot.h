@@ -2,6 +2,8 @@
 // key script, the recording, the radio source and the host.
 #pragma once
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "host/output.h"
 #include "host/radio.h"
@@ -33,10 +35,19 @@ struct PC_OPTIONS {
     const char* settings;     // the settings file, read or not (where --sticks saves)
     double zoom;              // --zoom K: each flight starts at zoom K (0: 1)
     int autozoom;             // --autozoom: each flight starts with autozoom on
+    int flight_real;          // --flight real: the rigid-body flight model (0: classic)
     int strip;                // --strip: screenshots show the status strip
     int window_strip;         // the window starts with the strip (settings: strip = no clears it)
     int video_bytes;          // --video-bytes: print vga_bytes_written at the end
     int vga_general;          // --vga-general: every video byte through the general path
+    // The air (off unless one of its options is given).
+    int air;                  // an air option was given
+    double wind_ms;           // --wind SPEED[/FROM]: m/s above the ground's layer
+    double wind_from;         //   and where it blows from, degrees (0 ahead, 90 right)
+    int gusts;                // --gusts: 0 none, 1 light, 2 moderate, 3 severe
+    double thermals;          // --thermals N: a square kilometre
+    unsigned air_seed;        // --air-seed N (default 1)
+    int vario;                // --vario: 0 off, 1 on, 2 auto (on with thermals)
 };
 extern PC_OPTIONS pc_options;
 
@@ -53,6 +64,7 @@ struct BOOT_ARGS {
     int help;                // --help: show the usage text, nothing else
     const char* config;      // --config FILE: the settings file to read
     int no_config;           // --no-config: read none
+    int radio_line;          // the settings file's line that gave options.radio; 0: none did
 };
 // Reads and removes the host options from argv (the program's own stay in
 // order) into args. 0, or PC_EXIT_USAGE with the message in message
@@ -63,15 +75,39 @@ void boot_defaults(BOOT_ARGS* args);
 // The same on top of what args holds already (a settings file's options).
 int boot_parse_over(int* argc, char** argv, BOOT_ARGS* args, char* message, size_t size);
 
-// Applies a settings file's text (host/settings.h) to args: every line, or
-// none. 0; or the number of the first bad line, with why in message, and
-// args as they were.
-int boot_parse_settings(const char* text, size_t length, BOOT_ARGS* args, char* message, size_t size);
+// A line of the settings file that was skipped, and why.
+struct BOOT_SKIPPED {
+    int line;
+    std::string why;
+};
+// Applies a settings file's text (host/settings.h) to args, then the
+// command line over it (argc, argv as boot_parse_over takes them; argv is
+// left as it was), so the command line wins. A line the file may not hold,
+// whose value is refused, or that completes a combination of options that
+// boot_refused refuses with the command line on top, is skipped and added
+// to skipped, and the rest applies; a line already in skipped on entry is
+// skipped too. 0, or the command line's usage status with its message.
+int boot_apply_settings(const char* text, size_t length, int argc, char* const* argv, BOOT_ARGS* args,
+                        std::vector<BOOT_SKIPPED>* skipped, char* message, size_t size);
+// 1 with why when the options args hold cannot go together (a simulated
+// transmitter's shape for another source, a shape it cannot send, a
+// wav: without a name, a recorded pulse train that is also an output);
+// else 0. Paths are taken from the current directory.
+int boot_refused(const BOOT_ARGS& args, std::string* why);
 
 // The monitor of the joysticks and the radio (--sticks) that this build
 // has, set before pc_boot: it runs in place of the program and returns the
 // exit status; headless it prints a table once. Null: none.
 extern int (*boot_sticks_monitor)(int headless);
+
+// The data directory when none is given, as power-on finds it: empty for
+// the current one; where it holds no .par or .dat file, the data the
+// program was built with (empty when there is none).
+std::string boot_data_fallback(void);
+
+// 1 when name is one the program opens in its data directory: an aircraft
+// or scenery .dat, a .par, radio.cfg or intro.raw, in any case.
+int program_reads(const char* name);
 
 // Opens a window host; nullptr when there is no display.
 typedef PC_HOST* (*PC_WINDOW_OPENER)(int scale, int fullscreen);
@@ -82,8 +118,10 @@ typedef PC_HOST* (*PC_WINDOW_OPENER)(int scale, int fullscreen);
 // host: headless with --headless, else the window that open_window gives
 // (nullptr: this build has no window host). Exits with a message on a bad
 // option (status 2) or an output that cannot be opened (1); nothing is
-// written before every option has been checked. SIGINT and SIGTERM end the
-// run at the next slow path with status 3, the log and recording complete.
+// written before every option has been checked. SIGINT, SIGTERM and SIGHUP
+// end the run at the next slow path (or an output's wait for its reader)
+// with status 3, the log and recording complete (SIGHUP not when ignored
+// from the start, as under nohup); SIGPIPE is ignored.
 void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window);
 
 // Connects the PC's outside events to the key script and the recording

@@ -239,11 +239,10 @@ void handle(const SDL_Event& e) {
     case SDL_TEXTINPUT:
         // Printable characters, with shift already applied by the layout.
         if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) break;
+        // m is also the window's mute; like every key it reaches the PC too,
+        // whose program passes over keys it has no use for.
         for (const char* c = e.text.text; *c; c++) {
-            if (*c == 'm' || *c == 'M') {   // the window's mute, not a key of the PC's
-                sound_toggle_mute();
-                continue;
-            }
+            if (*c == 'm' || *c == 'M') sound_toggle_mute();
             if (*c >= 0x20 && *c < 0x7F) key_push((unsigned char)*c);
         }
         break;
@@ -252,7 +251,9 @@ void handle(const SDL_Event& e) {
         Uint16 mod = e.key.keysym.mod;
         bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
         if ((mod & KMOD_ALT) && enter) {
+            // The window's full screen, and an Enter for the PC.
             if (!e.key.repeat) toggle_fullscreen();
+            key_push(dos_key(sym));
         } else if (!(mod & (KMOD_CTRL | KMOD_ALT))) {
             int key = dos_key(sym);
             if (!key && !(mod & KMOD_NUM)) key = keypad_key(sym);

@@ -1,10 +1,13 @@
-// Safe outputs: temporary file and rename for regular files and new names,
-// writes in place for devices, FIFOs and terminals.
+// Safe outputs: an unnamed file (or a temporary file) renamed into place for
+// regular files and new names, writes in place for devices, FIFOs,
+// terminals and the program's own descriptors.
 #include "host/output.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,7 +15,183 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "pc/host.h"
+
+#if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
+#define KEX_UNNAMED_FILES 1
+#endif
+
 enum { LINKS_FOLLOWED = 40 };   // as the kernel's bound on a path's links
+
+// A direct output's descriptor and what became of its writes.
+struct OUTPUT_SINK {
+    int fd;
+    int waits;       // not a regular file: a write may have to wait for room
+    int error;       // errno of the first failed write, 0 for none
+    int cut;         // a write was given up because a signal stopped the run
+    std::string path;
+};
+
+namespace {
+
+int kept_stdout = -1;   // what was standard output, once the screen text moved
+
+// "N" as a descriptor number, the whole text; -1 otherwise.
+int descriptor_number(const char* text) {
+    if (!*text) return -1;
+    long n = 0;
+    for (const char* p = text; *p; p++) {
+        if (*p < '0' || *p > '9' || n > INT_MAX / 10) return -1;
+        n = 10 * n + (*p - '0');
+    }
+    return n <= INT_MAX ? (int)n : -1;
+}
+
+// The descriptor a name of the program's own descriptors gives, or -1.
+int own_name(const std::string& p) {
+    if (p == "/dev/stdin") return 0;
+    if (p == "/dev/stdout") return 1;
+    if (p == "/dev/stderr") return 2;
+    std::string pid = "/proc/" + std::to_string(getpid()) + "/fd/";
+    for (const std::string& dir : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                   std::string("/proc/thread-self/fd/"), pid})
+        if (p.compare(0, dir.size(), dir) == 0) return descriptor_number(p.c_str() + dir.size());
+    return -1;
+}
+
+#ifndef __EMSCRIPTEN__
+// Waits until fd takes a write; 0, or -1 when a signal stopped the run (then
+// nothing more is waited for, so the end of the run never hangs on a reader).
+int wait_writable(int fd) {
+    for (;;) {
+        struct pollfd p = {fd, POLLOUT, 0};
+        int ready = poll(&p, 1, pc_stop_signal ? 0 : 100);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) return 0;   // the write tells
+        if (pc_stop_signal) return -1;
+    }
+}
+
+// The write of a direct output's stream: waits for room (a signal ends the
+// wait), writes pipes in pieces that fit without blocking, and reports the
+// first failure once.
+ssize_t sink_write(void* cookie, const char* data, size_t size) {
+    OUTPUT_SINK* s = (OUTPUT_SINK*)cookie;
+    size_t done = 0;
+    while (done < size) {
+        if (s->waits && wait_writable(s->fd) != 0) {
+            s->cut = 1;
+            break;
+        }
+        size_t piece = size - done;
+        if (s->waits && piece > PIPE_BUF) piece = PIPE_BUF;
+        ssize_t n = write(s->fd, data + done, piece);
+        if (n > 0) {
+            done += (size_t)n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        int e = n < 0 ? errno : EIO;
+        if (!s->error) {
+            s->error = e;
+            if (e == EPIPE)
+                fprintf(stderr, "kex: cannot write %s: its reader closed it before the end\n", s->path.c_str());
+            else
+                fprintf(stderr, "kex: cannot write %s: %s\n", s->path.c_str(), strerror(e));
+        }
+        break;
+    }
+    return (ssize_t)done;   // short: the stream records an error
+}
+
+int sink_close(void* cookie) { return close(((OUTPUT_SINK*)cookie)->fd); }
+#endif
+
+// Puts fd behind out as a direct output; fd is closed on failure.
+int open_direct(OUTPUT* out, int fd) {
+    struct stat st;
+    OUTPUT_SINK* sink = new OUTPUT_SINK{fd, fstat(fd, &st) == 0 && !S_ISREG(st.st_mode), 0, 0, out->path};
+#ifdef __EMSCRIPTEN__
+    out->file = fdopen(fd, "wb");
+#else
+    out->file = fopencookie(sink, "wb", cookie_io_functions_t{nullptr, sink_write, nullptr, sink_close});
+#endif
+    if (!out->file) {
+        int e = errno;
+        close(fd);
+        delete sink;
+        errno = e;
+        return -1;
+    }
+    out->sink = sink;
+    out->direct = 1;
+    return 0;
+}
+
+// Opens a FIFO for writing, waiting for its reader without blocking in the
+// open, so that a signal that stops the run ends the wait.
+int open_fifo(const char* path) {
+    int told = 0;
+    for (;;) {
+        if (pc_stop_signal) return errno = EINTR, -1;
+        int fd = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            int flags = fcntl(fd, F_GETFL);
+            if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+                int e = errno;
+                close(fd);
+                return errno = e, -1;
+            }
+            return fd;
+        }
+        if (errno != ENXIO) return -1;   // ENXIO: no reader yet
+        if (!told) fprintf(stderr, "kex: waiting for a reader of %s\n", path);
+        told = 1;
+        struct timespec pause = {0, 20000000};
+        nanosleep(&pause, nullptr);   // a signal ends it early
+    }
+}
+
+#ifdef KEX_UNNAMED_FILES
+std::string fd_name(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Gives the unnamed file fd a temporary name beside its target, for the
+// rename; 0, or -1 with errno set.
+int name_unnamed(OUTPUT* out, int fd) {
+    std::string dir, name;
+    output_split(out->path, &dir, &name);
+    static unsigned counter = 0;
+    for (int tries = 0; tries < 100; tries++) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        unsigned long long salt = (unsigned long long)now.tv_nsec * 2654435761u + (unsigned)getpid() + ++counter;
+        char suffix[16];
+        snprintf(suffix, sizeof suffix, "%06llx", salt & 0xffffff);
+        out->temp = dir + "/." + name + ".kex-" + suffix;
+        if (linkat(AT_FDCWD, fd_name(fd).c_str(), AT_FDCWD, out->temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return 0;
+        if (errno != EEXIST) break;
+    }
+    out->temp.clear();
+    return -1;
+}
+#endif
+
+// When *p names a link, *p becomes the name it points to: 1; 0 when it is
+// no link (or nothing), -1 when the link cannot be read.
+int follow_link(std::string* p) {
+    struct stat st;
+    if (lstat(p->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    char link[PATH_MAX];
+    ssize_t n = readlink(p->c_str(), link, sizeof link - 1);
+    if (n <= 0) return -1;
+    link[n] = '\0';
+    std::string dir, name;
+    output_split(*p, &dir, &name);
+    *p = link[0] == '/' ? std::string(link) : dir + "/" + link;
+    return 1;
+}
+
+}  // namespace
 
 std::string output_canonical(const char* path) {
     char resolved[PATH_MAX];
@@ -21,19 +200,13 @@ std::string output_canonical(const char* path) {
     // the link points, and the link stays.
     std::string p = path;
     for (int hops = 0;; hops++) {
-        struct stat st;
-        if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        int followed = follow_link(&p);
+        if (followed < 0) return "";
+        if (followed == 0) break;
         if (hops == LINKS_FOLLOWED) {
             errno = ELOOP;
             return "";
         }
-        char link[PATH_MAX];
-        ssize_t n = readlink(p.c_str(), link, sizeof link - 1);
-        if (n <= 0) return "";
-        link[n] = '\0';
-        std::string dir, name;
-        output_split(p, &dir, &name);
-        p = link[0] == '/' ? std::string(link) : dir + "/" + link;
     }
     std::string dir, name;
     output_split(p, &dir, &name);
@@ -49,8 +222,81 @@ void output_split(const std::string& path, std::string* dir, std::string* name) 
     name->assign(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
+int output_descriptor(const char* path) {
+    std::string p = path;
+    for (int hops = 0; hops <= LINKS_FOLLOWED; hops++) {
+        int fd = own_name(p);
+        if (fd >= 0) return fd;
+        // The same name with its directory resolved (/dev/fd is a link).
+        std::string dir, name;
+        output_split(p, &dir, &name);
+        char resolved[PATH_MAX];
+        if (realpath(dir.c_str(), resolved)) {
+            fd = own_name(std::string(resolved) + "/" + name);
+            if (fd >= 0) return fd;
+        }
+        if (follow_link(&p) != 1) return -1;
+    }
+    return -1;
+}
+
+int output_is_stdout(const char* path) {
+    int fd = output_descriptor(path);
+    if (fd == 1) return 1;
+    struct stat a, b;
+    // A terminal or /dev/null shared with standard output is no reason to
+    // move the screen text; the same file or pipe is.
+    return fd >= 0 && fstat(fd, &a) == 0 && fstat(1, &b) == 0 && !S_ISCHR(a.st_mode) &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void output_move_screen_text(void) {
+    if (kept_stdout >= 0) return;
+    fflush(stdout);
+    kept_stdout = fcntl(1, F_DUPFD_CLOEXEC, 3);
+    if (kept_stdout >= 0) dup2(2, 1);
+}
+
+int output_check(const char* path, std::string* why) {
+    int fd = output_descriptor(path);
+    if (fd >= 0) {
+        int flags = fcntl(fd, F_GETFL);
+        if (flags < 0) return *why = "descriptor " + std::to_string(fd) + " is not open", -1;
+        if ((flags & O_ACCMODE) == O_RDONLY)
+            return *why = "descriptor " + std::to_string(fd) + " is open for reading only", -1;
+        return 0;
+    }
+    // A directory, device or FIFO replaces nothing: its open says what fails.
+    struct stat st;
+    int exists = stat(path, &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return 0;
+    // A new name replaces nothing: where it cannot be made, the open says so.
+    if (!exists) return 0;
+    std::string target = output_canonical(path);
+    if (target.empty()) return 0;
+    if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return *why = std::string("the file cannot be written (") + strerror(errno) +
+                      "), so it is not replaced",
+               -1;
+    // The finished file is made in its directory and renamed over the old.
+    std::string dir, name;
+    output_split(target, &dir, &name);
+    if (faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return *why = "its directory " + dir + " cannot be written (" + strerror(errno) +
+                      "), so the file cannot be replaced",
+               -1;
+    return 0;
+}
+
 int output_open(OUTPUT* out, const char* path) {
-    *out = OUTPUT{nullptr, 0, 0, path, ""};
+    *out = OUTPUT{nullptr, 0, 0, path, "", 0, nullptr};
+    int own = output_descriptor(path);
+    if (own >= 0) {
+        // The program's own descriptor, written where it stands (a file
+        // opened for appending stays so), never through a new open.
+        int fd = fcntl(own == 1 && kept_stdout >= 0 ? kept_stdout : own, F_DUPFD_CLOEXEC, 3);
+        return fd < 0 ? -1 : open_direct(out, fd);
+    }
     struct stat st;
     if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
         if (S_ISDIR(st.st_mode)) {
@@ -58,26 +304,31 @@ int output_open(OUTPUT* out, const char* path) {
             return -1;
         }
         // In place, without truncating: a device or FIFO has nothing to lose.
-        int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) return -1;
-        out->file = fdopen(fd, "wb");
-        if (!out->file) {
-            int e = errno;
-            close(fd);
-            errno = e;
-            return -1;
-        }
-        out->direct = 1;
-        return 0;
+        int fd = S_ISFIFO(st.st_mode) ? open_fifo(path) : open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        return fd < 0 ? -1 : open_direct(out, fd);
     }
     // A link is followed: the file it names is the one replaced.
     std::string target = output_canonical(path);
     if (target.empty()) return -1;   // errno from realpath
     std::string dir, name;
     output_split(target, &dir, &name);
-    std::string temp = dir + "/." + name + ".kex-XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) return -1;
+    int fd = -1;
+#ifdef KEX_UNNAMED_FILES
+    // An unnamed file leaves nothing behind if the program is killed; it is
+    // linked in through /proc, so both must be there.
+    fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0 && access(fd_name(fd).c_str(), F_OK) != 0) {
+        close(fd);
+        fd = -1;
+    }
+    out->unnamed = fd >= 0;
+#endif
+    std::string temp;
+    if (fd < 0) {
+        temp = dir + "/." + name + ".kex-XXXXXX";
+        fd = mkstemp(temp.data());
+        if (fd < 0) return -1;
+    }
     // The finished file gets the old file's permissions, or a new file's.
     mode_t mode;
     if (stat(target.c_str(), &st) == 0) {
@@ -96,7 +347,7 @@ int output_open(OUTPUT* out, const char* path) {
     if (fchmod(fd, mode) != 0 || !(out->file = fdopen(fd, "wb"))) {
         int e = errno;
         close(fd);
-        unlink(temp.c_str());
+        if (!temp.empty()) unlink(temp.c_str());
         errno = e;
         return -1;
     }
@@ -121,28 +372,52 @@ void output_flush(OUTPUT* out) {
 int output_close(OUTPUT* out) {
     if (!out->file) return 0;
     int failed = fflush(out->file) != 0 || ferror(out->file);
-    if (!out->direct && !failed && fsync(fileno(out->file)) != 0) failed = 1;
-    if (fclose(out->file) != 0) failed = 1;
+    int error = failed ? EIO : 0;
+    if (out->direct) {
+        OUTPUT_SINK* sink = out->sink;
+        if (fclose(out->file) != 0 && !failed) failed = 1, error = errno;
+        out->file = nullptr;
+        out->sink = nullptr;
+        if (sink) {
+            if (sink->error) error = sink->error;
+            // Cut short by a signal: what could be written is; no failure.
+            else if (sink->cut) failed = 0;
+            delete sink;
+        }
+        return failed ? (errno = error, -1) : 0;
+    }
+    int fd = fileno(out->file);
+    if (!failed && fsync(fd) != 0) failed = 1, error = errno;
+#ifdef KEX_UNNAMED_FILES
+    if (!failed && out->unnamed && name_unnamed(out, fd) != 0) failed = 1, error = errno;
+#endif
+    if (fclose(out->file) != 0 && !failed) failed = 1, error = errno;
     out->file = nullptr;
-    if (out->direct) return failed ? -1 : 0;
-    if (!failed && rename(out->temp.c_str(), out->path.c_str()) != 0) failed = 1;
-    if (failed) unlink(out->temp.c_str());
+    if (!failed && rename(out->temp.c_str(), out->path.c_str()) != 0) failed = 1, error = errno;
+    if (failed && !out->temp.empty()) unlink(out->temp.c_str());
     out->temp.clear();
-    return failed ? -1 : 0;
+    return failed ? (errno = error, -1) : 0;
 }
 
 void output_discard(OUTPUT* out) {
     if (!out->file) return;
     fclose(out->file);
     out->file = nullptr;
-    if (!out->direct) unlink(out->temp.c_str());
+    delete out->sink;
+    out->sink = nullptr;
+    if (!out->direct && !out->temp.empty()) unlink(out->temp.c_str());
     out->temp.clear();
 }
 
 int output_same_file(const char* a, const char* b) {
-    struct stat sa, sb;
+    struct stat sa, sb, null;
     int has_a = stat(a, &sa) == 0, has_b = stat(b, &sb) == 0;
-    if (has_a && has_b) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (has_a && has_b) {
+        if (stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) && sa.st_dev == null.st_dev &&
+            sa.st_ino == null.st_ino)
+            return 0;
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
     if (has_a != has_b) return 0;
     std::string ca = output_canonical(a), cb = output_canonical(b);
     return !ca.empty() && ca == cb;

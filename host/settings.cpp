@@ -1,7 +1,9 @@
-// Finding and updating the settings file.
+// Finding, reading and updating the settings file.
 #include "host/settings.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +15,8 @@
 
 namespace {
 
+const size_t settings_limit = 1u << 20;   // a file this large is no settings file
+
 // Makes each missing directory of path's parent (mode 0700, as the
 // configuration home should be when it is new).
 int make_parents(const std::string& path) {
@@ -22,15 +26,6 @@ int make_parents(const std::string& path) {
         if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return -1;
     }
     return 0;
-}
-
-// The setting a line sets: its name, or empty for a comment, a blank line
-// or a line without one.
-std::string line_name(const std::string& line) {
-    size_t a = line.find_first_not_of(" \t");
-    if (a == std::string::npos || line[a] == '#') return "";
-    size_t b = line.find_first_of(" \t=", a);
-    return line.substr(a, b == std::string::npos ? std::string::npos : b - a);
 }
 
 }  // namespace
@@ -44,51 +39,97 @@ std::string settings_path(const char* named) {
     return "";
 }
 
-int settings_set(const std::string& path, const char* const* names, const char* const* values, int n) {
-    std::vector<std::string> lines;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f && errno != ENOENT) return -1;
-    if (f) {
-        // Every line is kept whole; a file this large is no settings file.
-        std::string line;
-        size_t total = 0;
-        int c;
-        while ((c = fgetc(f)) != EOF) {
-            if (++total > (1u << 20)) {
-                fclose(f);
-                return errno = EFBIG, -1;
-            }
-            if (c == '\n') {
-                lines.push_back(line);
-                line.clear();
-            } else {
-                line += (char)c;
-            }
-        }
-        if (!line.empty()) lines.push_back(line);
-        int failed = ferror(f);
-        fclose(f);
-        if (failed) return errno = EIO, -1;
+int settings_read(const std::string& path, std::string* text) {
+    text->clear();
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) return SETTINGS_NOT_REGULAR;
+    // Not blocking, and checked again once open, in case it changed between.
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return SETTINGS_NOT_REGULAR;
     }
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            close(fd);
+            return errno = error, -1;
+        }
+        if (n == 0) break;
+        if (text->size() + (size_t)n > settings_limit) {
+            close(fd);
+            return errno = EFBIG, -1;
+        }
+        text->append(buffer, (size_t)n);
+    }
+    close(fd);
+    return 0;
+}
+
+size_t settings_bom(const char* text, size_t length) {
+    return length >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+}
+
+void settings_split(const std::string& line, SETTINGS_LINE* out) {
+    *out = SETTINGS_LINE{};
+    size_t a = line.find_first_not_of(" \t");
+    if (a == std::string::npos || line[a] == '#') return;
+    size_t b = line.find_first_of(" \t=", a);
+    if (b == std::string::npos) b = line.size();
+    out->name = line.substr(a, b - a);
+    size_t eq = line.find_first_not_of(" \t", b);
+    out->has_equals = eq != std::string::npos && line[eq] == '=';
+    if (!out->has_equals) return;
+    size_t v = line.find_first_not_of(" \t", eq + 1);
+    size_t w = line.find_last_not_of(" \t");
+    if (v != std::string::npos) out->value = line.substr(v, w + 1 - v);
+}
+
+int settings_set(const std::string& path, const char* const* names, const char* const* values, int n) {
+    std::string text;
+    int got = settings_read(path, &text);
+    if (got == -1 && errno != ENOENT) return -1;
+    if (got < -1) return got;
+    if (text.find('\0') != std::string::npos) return SETTINGS_NOT_TEXT;
+
+    size_t bom = settings_bom(text.data(), text.size());
+    std::string out = text.substr(0, bom);
+    std::string eol = "\n";   // for added lines: the file's own ending
     std::vector<int> placed(n, 0);
-    std::vector<std::string> out;
-    for (const std::string& line : lines) {
-        std::string name = line_name(line);
+    for (size_t start = bom; start < text.size();) {
+        size_t end = text.find('\n', start);
+        size_t next = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(start, (end == std::string::npos ? text.size() : end) - start);
+        int cr = !line.empty() && line.back() == '\r';
+        if (start == bom && cr) eol = "\r\n";
+        SETTINGS_LINE split;
+        settings_split(line, &split);
         int k = 0;
-        while (k < n && name != names[k]) k++;
+        while (k < n && split.name != names[k]) k++;
         if (k == n) {
-            out.push_back(line);
-        } else if (!placed[k]) {   // the first line of the name is replaced, any later one dropped
-            out.push_back(std::string(names[k]) + " = " + values[k]);
+            out.append(text, start, next - start);
+        } else if (!placed[k]) {   // the first line of the name is rewritten, any later one dropped
+            out += std::string(names[k]) + " = " + values[k] + (cr ? "\r" : "") +
+                   (end == std::string::npos ? "" : "\n");
             placed[k] = 1;
         }
+        start = next;
     }
-    for (int k = 0; k < n; k++)
-        if (!placed[k]) out.push_back(std::string(names[k]) + " = " + values[k]);
+    for (int k = 0; k < n; k++) {
+        if (placed[k]) continue;
+        if (out.size() > bom && out.back() != '\n') out += eol;   // the last line ended
+        out += std::string(names[k]) + " = " + values[k] + eol;
+    }
+    if (got == 0 && out == text) return 0;
 
     if (make_parents(path) != 0) return -1;
     OUTPUT o = {};
     if (output_open(&o, path.c_str()) != 0) return -1;
-    for (const std::string& line : out) output_printf(&o, "%s\n", line.c_str());
+    output_printf(&o, "%s", out.c_str());   // no NUL: refused above, and none in names or values
     return output_close(&o) == 0 ? 0 : (errno = errno ? errno : EIO, -1);
 }

@@ -203,10 +203,16 @@ void save(STICKS_VIEW* view) {
     std::string joystick = std::to_string(view->chosen), axes = sticks_mapping(*view);
     const char* names[] = {"joystick-axes", "joystick"};
     const char* values[] = {axes.c_str(), joystick.c_str()};
-    if (settings_set(pc_options.settings, names, values, view->chosen >= 0 ? 2 : 1) == 0)
-        view->message = "Saved to " + std::string(pc_options.settings);
+    std::string path = pc_options.settings;
+    int saved = settings_set(path, names, values, view->chosen >= 0 ? 2 : 1);
+    if (saved == 0)
+        view->message = "Saved to " + path;
+    else if (saved == SETTINGS_NOT_REGULAR)
+        view->message = "Not saved: " + path + " is not a regular file";
+    else if (saved == SETTINGS_NOT_TEXT)
+        view->message = "Not saved: " + path + " holds NUL bytes, so it is not a text file";
     else
-        view->message = "Could not save to " + std::string(pc_options.settings) + ": " + strerror(errno);
+        view->message = "Could not save to " + path + ": " + strerror(errno);
 }
 
 // The window's keys; 1 when the monitor is to end.

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "flight/air.h"
 #include "flight/flight.h"
 #include "input/sync.h"
 #include "pc/keyboard.h"
@@ -79,8 +80,20 @@ static int next_key(void) {
     return getch();
 }
 
+// Holds a key read during the pause: its byte, or for an extended key (0
+// first) both bytes or, without room for both, neither, so that no lone 0
+// takes the next key for its scan code.
 static void hold(int c) {
-    if (held_count < (int)(sizeof held / sizeof held[0])) held[held_count++] = c;
+    const int room = (int)(sizeof held / sizeof held[0]) - held_count;
+    if (c != 0) {
+        if (room >= 1) held[held_count++] = c;
+        return;
+    }
+    int scan = getch();
+    if (room >= 2) {
+        held[held_count++] = 0;
+        held[held_count++] = scan;
+    }
 }
 
 // The zoom steps of z; after the last, k = 1 again.
@@ -148,6 +161,11 @@ int keys(void) {
             rudder = 0;
             break;
         case 't': step_three_way(&jthrottle); break;
+        case 'w':   // only a run with the air on has the log's air columns
+            if (air.on) air_next_preset();
+            break;
+        case 'v': air_vario ^= 1; break;
+        case 'x': air_thermal_aid ^= 1; break;
         case 0: scan_key(next_key()); break;
         default: break;
         }
@@ -171,7 +189,6 @@ int pause_wait(void) {
                 paused = 0;
             } else {
                 hold(c);
-                if (c == 0) hold(getch());
             }
         }
     }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pc/clock.h"
@@ -86,6 +87,38 @@ bool plain_mode(const char* mode) {
     return mode && (mode[0] == 'r' || mode[0] == 'w' || mode[0] == 'a') && strlen(mode) <= 3;
 }
 
+// A name as the case-insensitive comparison sees it (strcasecmp's C locale).
+std::string folded(const char* name) {
+    std::string f(name);
+    for (char& c : f)
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    return f;
+}
+
+// The listing held by dos_hold_listing: for each folded name, the regular
+// file the search below picks.
+bool listing_held = false;
+std::unordered_map<std::string, std::string> held;
+
+// Of the regular files whose names equal name but for case, the first in
+// byte order; empty when there is none.
+std::string case_match(const char* name) {
+    if (listing_held) {
+        auto it = held.find(folded(name));
+        return it == held.end() ? std::string() : it->second;
+    }
+    std::string match;
+    if (DIR* dir = opendir(".")) {
+        struct stat st;
+        while (const struct dirent* e = readdir(dir)) {
+            if (strcasecmp(e->d_name, name) != 0 || !is_regular(e->d_name, &st)) continue;
+            if (match.empty() || strcmp(e->d_name, match.c_str()) < 0) match = e->d_name;
+        }
+        closedir(dir);
+    }
+    return match;
+}
+
 }  // namespace
 
 int findfirst(const char* pattern, struct ffblk* block, int attrib) {
@@ -108,30 +141,41 @@ int findnext(struct ffblk* block) {
     return hand_out(block);
 }
 
+unsigned dos_opens = 0;
+
+void dos_hold_listing(int hold) {
+    held.clear();
+    listing_held = hold != 0;
+    if (!listing_held) return;
+    DIR* dir = opendir(".");
+    if (!dir) return;
+    struct stat st;
+    while (const struct dirent* e = readdir(dir)) {
+        if (!is_regular(e->d_name, &st)) continue;
+        std::string& match = held[folded(e->d_name)];
+        if (match.empty() || strcmp(e->d_name, match.c_str()) < 0) match = e->d_name;
+    }
+    closedir(dir);
+}
+
 FILE* dos_fopen(const char* name, const char* mode) {
     pc_spend(COST_BIOS_NS);
+    dos_opens++;
     if (!plain_name(name) || !plain_mode(mode)) {
         errno = EINVAL;
         return nullptr;
     }
     struct stat st;
-    if (stat(name, &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {   // directories, pipes, devices
-            errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-            return nullptr;
-        }
-        return fopen(name, mode);
-    }
-    // No such name: DOS would have found the same file under any case.
-    std::string match;
-    if (DIR* dir = opendir(".")) {
-        while (const struct dirent* e = readdir(dir)) {
-            if (strcasecmp(e->d_name, name) != 0 || !is_regular(e->d_name, &st)) continue;
-            if (match.empty() || strcmp(e->d_name, match.c_str()) < 0) match = e->d_name;
-        }
-        closedir(dir);
-    }
+    bool exact = stat(name, &st) == 0;
+    if (exact && S_ISREG(st.st_mode)) return fopen(name, mode);
+    // No file of that name (none, or a directory, pipe, device or broken
+    // link): DOS would have found the same file under any case.
+    std::string match = case_match(name);
     if (!match.empty()) return fopen(match.c_str(), mode);
+    if (exact) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
     if (mode[0] == 'r') {
         errno = ENOENT;
         return nullptr;

@@ -80,7 +80,7 @@ uint64_t pc_events_next_due_ns(void);
 void pc_request_close(void);
 extern int pc_closing;
 
-// A signal (SIGINT, SIGTERM) asked the run to stop: the host's handler sets
+// A signal (SIGINT, SIGTERM, SIGHUP) asked the run to stop: the host's handler sets
 // it, and only it; the slow path then ends the run with PC_EXIT_CUT between
 // whole frames' work (the log and recording complete, no screenshot).
 extern volatile std::sig_atomic_t pc_stop_signal;
@@ -89,5 +89,5 @@ extern volatile std::sig_atomic_t pc_stop_signal;
 enum {
     PC_EXIT_FAILED = 1,   // a file asked for could not be written, nothing to fly
     PC_EXIT_USAGE = 2,    // a bad option
-    PC_EXIT_CUT = 3,      // the wind-down overran its grace period
+    PC_EXIT_CUT = 3,      // the wind-down overran its grace period, or a signal stopped the run
 };

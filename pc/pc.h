@@ -71,8 +71,18 @@ int findfirst(const char* pattern, struct ffblk* block, int attrib);
 int findnext(struct ffblk* block);
 
 // Opens a plain file name in the current directory, matching it
-// case-insensitively as DOS did. Names with a path separator are refused.
+// case-insensitively as DOS did: the name itself when it is a regular file,
+// else the first in byte order of the regular files whose names differ from
+// it only in case. Names with a path separator are refused.
 FILE* dos_fopen(const char* name, const char* mode);
+// The number of dos_fopen calls so far: a stream seen before the latest may
+// since have been closed and another opened at its address.
+extern unsigned dos_opens;
+// While held (hold 1), dos_fopen looks for names of another case in one
+// listing of the current directory, taken now, instead of reading the
+// directory at each call: for a reader of many names in a directory that
+// stays as it is (the data checker). dos_hold_listing(0) lets it go.
+void dos_hold_listing(int hold);
 
 // Text output: to the text screen and to standard output.
 int dos_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

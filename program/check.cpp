@@ -1,12 +1,17 @@
 // The data checker. It reads the data directory exactly as a flight does,
 // with the readers' reports switched on (reader_report), and adds what only
-// the directory as a whole shows: which .par files the chooser offers, and
-// which models and parameter files lack their partner.
+// the directory as a whole shows: which .par files the chooser offers, which
+// models and parameter files lack their partner, and which names the
+// program passes over because they are no file it can read.
 #include "program/check.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +19,9 @@
 #include <vector>
 
 #include "aircraft/front.h"
+#include "flight/real.h"
 #include "frontend/intro1.h"
+#include "host/boot.h"
 #include "pc/pc.h"
 #include "program/driver.h"
 #include "scenery/back.h"
@@ -24,9 +31,95 @@ namespace {
 
 int faults = 0;
 
+// The length of the UTF-8 character at s that is no control character
+// (C1, U+0080..U+009F, included); 0 for anything else.
+size_t printable_character(const unsigned char* s) {
+    auto follows = [](unsigned char c) { return c >= 0x80 && c <= 0xBF; };
+    unsigned char c = s[0];
+    if (c >= 0x20 && c < 0x7F) return 1;
+    if (c >= 0xC2 && c <= 0xDF) return follows(s[1]) && !(c == 0xC2 && s[1] < 0xA0) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if ((c == 0xE0 && s[1] < 0xA0) || (c == 0xED && s[1] >= 0xA0)) return 0;   // overlong, surrogate
+        return follows(s[1]) && follows(s[2]) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if ((c == 0xF0 && s[1] < 0x90) || (c == 0xF4 && s[1] >= 0x90)) return 0;   // overlong, beyond U+10FFFF
+        return follows(s[1]) && follows(s[2]) && follows(s[3]) ? 4 : 0;
+    }
+    return 0;
+}
+
+// The text as it is printed: control characters and bytes that are not
+// UTF-8 as \xHH, so that a name can neither forge a report line nor send an
+// escape code to the terminal.
+std::string printable(const char* text) {
+    std::string out;
+    const unsigned char* s = (const unsigned char*)text;
+    while (*s) {
+        size_t n = printable_character(s);
+        if (n > 0) {
+            out.append((const char*)s, n);
+            s += n;
+        } else {
+            char hex[5];
+            snprintf(hex, sizeof hex, "\\x%02X", *s++);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 void print_report(const char* file, int line, const char* message) {
-    printf("%s:%d: %s\n", file, line, message);
+    printf("%s:%d: %s\n", printable(file).c_str(), line, printable(message).c_str());
     faults++;
+}
+
+// Why the program passes over name, a name it would read: empty when it is
+// a regular file that opens for reading.
+std::string why_skipped(const char* name) {
+    struct stat st;
+    if (stat(name, &st) != 0) {
+        int error = errno;
+        struct stat link;
+        if (error == ELOOP) return "a link that loops";
+        if ((error == ENOENT || error == ENOTDIR) && lstat(name, &link) == 0 && S_ISLNK(link.st_mode))
+            return "a dangling link: what it names does not exist";
+        return std::string("it cannot be examined: ") + strerror(error);
+    }
+    if (S_ISREG(st.st_mode)) {
+        int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return std::string("it cannot be read: ") + strerror(errno);
+        close(fd);
+        return "";
+    }
+    if (S_ISDIR(st.st_mode)) return "a directory, not a file";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO, not a file";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device, not a file";
+    if (S_ISSOCK(st.st_mode)) return "a socket, not a file";
+    return "not a regular file";
+}
+
+// The names of the directory the program would read that are no file it
+// can read, in the chooser's order: it passes over them as if they were not
+// there (another name of the same letters in another case may be read
+// instead).
+void check_skipped(void) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(".")) {
+        while (const struct dirent* e = readdir(dir))
+            if (program_reads(e->d_name)) names.push_back(e->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        int c = strcasecmp(a.c_str(), b.c_str());
+        return c != 0 ? c < 0 : a < b;
+    });
+    for (const std::string& name : names) {
+        std::string why = why_skipped(name.c_str());
+        if (why.empty()) continue;
+        printf("%s: skipped: %s\n", printable(name.c_str()).c_str(), why.c_str());
+        faults++;
+    }
 }
 
 // The files of the current directory that match pattern, in the order the
@@ -104,24 +197,44 @@ void check_intro(void) {
     }
 }
 
+// The real model's descriptions: each read as the flight reads it, and
+// beside its aircraft's .par file (without one the chooser never offers it).
+void check_descriptions(void) {
+    for (const std::string& fdm : files_matching("*.fdm")) {
+        FDM d;
+        read_fdm(fdm.c_str(), &d);
+        std::string stem = fdm.substr(0, fdm.size() - 4);
+        if (!exists(stem + ".par"))
+            print_report(fdm.c_str(), 1, ("no " + stem + ".par beside it: the chooser does not offer it").c_str());
+    }
+}
+
 }  // namespace
 
 int check_data(const char* dir) {
     if (dir && chdir(dir) != 0) {
-        fprintf(stderr, "kex: --check: cannot enter %s: %s\n", dir, strerror(errno));
+        const char* why = strerror(errno);
+        fprintf(stderr, "kex: --check: cannot enter %s: %s\n", printable(dir).c_str(), why);
         return 2;
     }
     faults = 0;
+    // Nothing changes the directory while it is checked: one listing serves
+    // every name looked up in another case.
+    dos_hold_listing(1);
     reader_report = print_report;
+    check_skipped();
     std::vector<std::string> pars = files_matching("*.par"), dats = files_matching("*.dat");
     check_pars(pars);
     int models = check_models(dats);
+    check_descriptions();
     read_back();
     read_radio_cfg();
     check_intro();
     reader_report = nullptr;
+    dos_hold_listing(0);
     if (pars.empty() && models == 0) {
-        fprintf(stderr, "kex: --check: %s holds no aircraft (no .par or .dat file)\n", dir ? dir : ".");
+        fprintf(stderr, "kex: --check: %s holds no aircraft (no .par or .dat file)\n",
+                dir ? printable(dir).c_str() : ".");
         return 1;
     }
     return faults == 0 ? 0 : 1;
@@ -143,6 +256,16 @@ int check_command(int argc, char** argv) {
             fprintf(stderr, "kex: --check takes one data directory and no other option, not %s\n"
                             "kex: try --help\n", argv[k]);
             return 2;
+        }
+    }
+    // No directory given: the one a flight would use.
+    std::string fallback;
+    if (!dir) {
+        fallback = boot_data_fallback();
+        if (!fallback.empty()) {
+            fprintf(stderr, "kex: --check: no .par or .dat file here, so checking the data in %s\n",
+                    printable(fallback.c_str()).c_str());
+            dir = fallback.c_str();
         }
     }
     return check_data(dir);

@@ -10,9 +10,11 @@
 #include <cstring>
 
 #include "aircraft/front.h"
+#include "flight/air.h"
 #include "flight/camera.h"
 #include "flight/flight.h"
 #include "flight/matrix.h"
+#include "flight/real.h"
 #include "input/keys.h"
 #include "input/sync.h"
 #include "host/boot.h"
@@ -184,6 +186,34 @@ int touchdown(void) {
     return CRASHED;
 }
 
+char flight_notice[320];
+
+void choose_flight_model(const char* name) {
+    static char told[AIRCRAFT_NAME_SIZE];
+    real_active = 0;
+    flight_notice[0] = 0;
+    if (!pc_options.flight_real) return;
+    char file[AIRCRAFT_NAME_SIZE + 8];
+    snprintf(file, sizeof file, "%s.fdm", name);
+    FDM d;
+    int status = read_fdm(file, &d);
+    if (status == 0) {
+        real_prepare(&real_aircraft, &d);
+        // Full deflection: the stick at its travel end at the default rates.
+        real_full_aileron = 64.0 * ajoyspeed;
+        real_full_elevator = 64.0 * ejoyspeed;
+        real_full_rudder = 64.0 * rjoyspeed;
+        real_active = 1;
+        return;
+    }
+    snprintf(flight_notice, sizeof flight_notice, "%s %s: it flies classic", file,
+             status == 1 ? "is missing" : "is damaged");
+    if (strcmp(told, name) != 0) {  // once for each aircraft in a row
+        fprintf(stderr, "kex: %s\n", flight_notice);
+        snprintf(told, sizeof told, "%s", name);
+    }
+}
+
 void crash_wait(void) {
     engine_quiet();
     long ticks = dos_clock();
@@ -201,19 +231,37 @@ void crash_wait(void) {
 
 int ground_contact(void) {
     pilot_contact();
-    int contact = touchdown();
+    // The real model has its own ground: wheels, hard points, the sink limit.
+    int contact = real_active ? real_contact() : touchdown();
     if (contact == CRASHED) {
-        pilot_crash(crash_reason());
+        pilot_crash(real_active ? CRASH_STRUCK : crash_reason());
         crash_wait();
         init_flight();
     }
     return contact;
 }
 
+// Each flight starts with the air the options give; calm builds nothing.
+static void air_from_options(void) {
+    AIR_SETTINGS a = {};
+    a.on = pc_options.air;
+    a.wind_ms = pc_options.wind_ms;
+    a.wind_from_deg = pc_options.wind_from;
+    a.gusts = pc_options.gusts;
+    a.thermals = pc_options.thermals;
+    a.seed = pc_options.air_seed;
+    air_setup(&a);
+    air_vario = pc_options.vario == 2 ? a.on && a.thermals > 0 : pc_options.vario;
+    air_thermal_aid = 0;
+}
+
 void flight_loop(void) {
+    air_from_options();
     telemetry_new_flight();
     input::radio_restart();
     pilot_new_flight();
+    if (flight_notice[0]) pilot_tell(flight_notice);
+    if (real_active) real_clock_restart();
     zoom = pc_options.zoom > 1.0 ? pc_options.zoom : 1.0;
     autozoom = pc_options.autozoom;
     while (!keys()) {
@@ -224,6 +272,7 @@ void flight_loop(void) {
             pilot_status();
             int quit = pause_wait();
             input::radio_resume();
+            if (real_active) real_clock_restart();
             pilot_status();
             if (quit) break;
             continue;
@@ -232,7 +281,8 @@ void flight_loop(void) {
         if (chase_mode) copy_pos_point();
         STEP_INPUTS inputs;
         capture_inputs(&inputs);
-        flyplane();
+        if (real_active) real_flyplane();
+        else flyplane();
         int contact = ground_contact();
         engine_sound();
         one_picture();

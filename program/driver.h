@@ -56,6 +56,13 @@ void crash_wait(void);
 // touchdown, and after a crash the wait and the restart.
 int ground_contact(void);
 
+// With --flight real: reads NAME.fdm and flies the real model with it;
+// without the file (or with a damaged one) the flight is classic, and
+// flight_notice says so (standard error once for each aircraft in a row,
+// the strip at the flight's start).
+void choose_flight_model(const char* name);
+extern char flight_notice[320];
+
 // The flight loop, one frame per pass, until keys reports quit.
 void flight_loop(void);
 

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
         jitter = 0;
         int name_fits = begin_setup(command, name, temp, temp2);
         read_configuration(temp2, line);
+        choose_flight_model(name);
         err[0] = 0;
         init_back();
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "flight/real.h"
 #include "input/sync.h"
 #include "pc/host.h"
 #include "pc/pc.h"
@@ -51,6 +52,12 @@ void pilot_contact(void) {
 }
 
 void landed_text(char* out, size_t size) {
+    if (real_active) {
+        snprintf(out, size, "Landed: sink %.1f m/s (limit %.1f), tilt %.0f deg (limit %.0f)",
+                 real_aircraft.touch_sink, real_aircraft.d.landing_sink, real_aircraft.touch_tilt,
+                 real_aircraft.d.landing_tilt);
+        return;
+    }
     snprintf(out, size, "Landed: speed %.2f (limit %.2f), tilt %.0f deg (limit %.1f)", contact_speed,
              landing_speed_limit(), contact_tilt, landing_tilt_limit());
 }
@@ -67,6 +74,9 @@ void crash_text(char* out, size_t size, int reason) {
         snprintf(out, size, "Crashed: speed %.2f over the limit %.2f, tilted %.0f deg (limit %.1f)", speed,
                  landing_speed_limit(), tilt_degrees(), landing_tilt_limit());
         break;
+    case CRASH_STRUCK:
+        snprintf(out, size, "Crashed: %s", real_aircraft.reason);
+        break;
     default:
         snprintf(out, size, "Crashed: the flight left the numbers behind");
         break;
@@ -78,6 +88,8 @@ static void tell(const char* text) {
     event_ns = pc_time_ns();
     event_waits = 0;
 }
+
+void pilot_tell(const char* text) { tell(text); }
 
 void pilot_new_flight(void) {
     flight_log = FLIGHT_LOG{};
@@ -181,7 +193,7 @@ static void print_log_line(const char* name, const FLIGHT_LOG* log) {
 
 static void print_reasons(const FLIGHT_LOG* log) {
     static const char* names[CRASH_REASONS] = {"too fast", "tilted", "too fast and tilted",
-                                               "out of bounds"};
+                                               "out of bounds", "struck the ground"};
     int any = 0;
     for (int r = 0; r < CRASH_REASONS; r++) {
         if (!log->crash_reasons[r]) continue;

@@ -6,7 +6,8 @@
 #include <cstddef>
 
 // Why the landing rule called a contact a crash.
-enum { CRASH_FAST = 0, CRASH_TILTED, CRASH_FAST_TILTED, CRASH_STATE, CRASH_REASONS };
+// CRASH_STRUCK: the real model's ground (a hard point, the sink or tilt limit).
+enum { CRASH_FAST = 0, CRASH_TILTED, CRASH_FAST_TILTED, CRASH_STATE, CRASH_STRUCK, CRASH_REASONS };
 
 // The reason for the state at a crash (call before anything resets it).
 int crash_reason(void);
@@ -42,6 +43,8 @@ void pilot_new_flight(void);
 // call (from_ns: when the frame's flying began), a landing or a restart as
 // an event, and the status record.
 void pilot_frame(int contact, unsigned long long from_ns);
+// An event of the driver's own (shown as a landing's is).
+void pilot_tell(const char* text);
 // A crash, before its wait: counted, told, and shown during the wait.
 void pilot_crash(int reason);
 // Hands the status record to the host.

@@ -9,6 +9,7 @@
 #include "host/output.h"
 #include "pc/host.h"
 
+#include "flight/flight.h"
 #include "pc/clock.h"
 #include "state/kex.h"
 
@@ -30,7 +31,8 @@ void telemetry_start(void) {
             "frame,flight,retrace,contact,position_x,position_y,position_z,speed,thrust,"
             "xform_00,xform_01,xform_02,xform_10,xform_11,xform_12,xform_20,xform_21,xform_22,"
             "view_position_x,view_position_y,view_position_z,pix,backline,viewangle,row_offset,"
-            "ajoy,ejoy,rudder,atrim,etrim,rtrim,iiface,chase_mode\n");
+            "ajoy,ejoy,rudder,atrim,etrim,rtrim,iiface,chase_mode%s\n",
+            pc_options.air ? ",air_x,air_y,air_z,airspeed,restarts" : "");
     output_flush(&host_log);
 }
 
@@ -46,8 +48,12 @@ void telemetry_frame(const STEP_INPUTS* in, int contact) {
         for (int c = 0; c < 3; c++) output_printf(log, ",%.17g", xform[r][c]);
     output_printf(log, ",%.17g,%.17g,%.17g,%d,%d,%.17g,%d", view_position.x, view_position.y,
                   view_position.z, pix, backline, viewangle, row_offset);
-    output_printf(log, ",%d,%d,%d,%d,%d,%d,%d,%d\n", in->ajoy, in->ejoy, in->rudder, in->atrim,
+    output_printf(log, ",%d,%d,%d,%d,%d,%d,%d,%d", in->ajoy, in->ejoy, in->rudder, in->atrim,
                   in->etrim, in->rtrim, iiface, chase_mode);
+    if (pc_options.air)   // the air at the aircraft, the airspeed, and the restarts so far
+        output_printf(log, ",%.17g,%.17g,%.17g,%.17g,%d", air_here[0], air_here[1], air_here[2], speed,
+                      restart_count);
+    output_printf(log, "\n");
     output_flush(log);
     frame++;
 }

@@ -64,7 +64,7 @@ void init_back(void) {
         runpoints[i].z = -10.0;
     }
     for (int r = 0; r < PANORAMA_ROWS; r++) {
-        int pri = r <= HORIZON_ROW ? GROUND_PEN : SKY_PEN;
+        uint8_t pri = r <= HORIZON_ROW ? GROUND_PEN : SKY_PEN;
         scanline[r] = SCANLINE{pri, 0, 0, 0};
         scanline2[r] = SCANLINE{pri, 0, 0, 0};
     }
@@ -112,7 +112,11 @@ static void check_header(FILE* f, int index, int value) {
     if (!reader_report) return;
     if (index == 1 && value < 0) report_at(f, BACKGND, "the pair count %d is below 0: it counts as 0", value);
     if (index == 2 && value < 0) report_at(f, BACKGND, "the rows per pair %d are below 0: they count as 0", value);
-    if (index == 5 && value != 0 && value != 4 && value != 8 && value != 12)
+    if (index != 5) return;
+    int pen = (uint8_t)value;
+    if (pen != value)
+        report_at(f, BACKGND, "colour %d is beyond 8 bits: it is read as %d%s", value, pen, pen == 0 ? " (no span)" : "");
+    if (pen != 0 && pen != 4 && pen != 8 && pen != 12)
         report_at(f, BACKGND, "colour %d is not a scenery pen (0 none, 4, 8, 12)", value);
 }
 
@@ -170,6 +174,7 @@ void read_back(void) {
             color = header[5];
         if (data < 0) data = 0;
         if (vmult < 0) vmult = 0;
+        uint8_t pen = (uint8_t)color;  // the row's colours are 8-bit
         long long line = first;
         int complete = 1;
         for (int pair = 0; pair < data; pair++) {
@@ -179,10 +184,10 @@ void read_back(void) {
                 complete = 0;
                 break;
             }
-            check_pair(f, line, vmult, start, end, hmult, gpix, color);
+            check_pair(f, line, vmult, start, end, hmult, gpix, pen);
             if (pair == data - 1) expect_line_end(f, BACKGND, "the record's last span pair");
             if (line < 0) continue;  // below row 0 nothing more can be written
-            SCANLINE span = {0, color, scale_column(start, hmult, gpix), scale_column(end, hmult, gpix)};
+            SCANLINE span = {0, pen, scale_column(start, hmult, gpix), scale_column(end, hmult, gpix)};
             // The pair's rows are line down to line - vmult + 1; only those
             // inside the panorama are written.
             long long top = line < PANORAMA_ROWS - 1 ? line : PANORAMA_ROWS - 1;

@@ -6,6 +6,8 @@
 // is one SCANLINE: a base colour and at most one span of a second colour.
 #pragma once
 
+#include <cstdint>
+
 #include "state/kex.h"
 
 enum {
@@ -23,10 +25,11 @@ enum {
 // second edge. Spans read from the scenery file lie within 0..2560; runway
 // spans are stored as projected, in the columns of the window they were
 // projected for, and may start below 0 or end past 2560 near the seam.
-// Colours keep the value the file gave (the screen shows bits 2 and 3).
+// Colours are 8-bit: a file's colour is kept modulo 256, so 256 is 0 (no
+// span) and 264 is the runway's 8 (the screen shows bits 2 and 3).
 struct SCANLINE {
-    int pri;     // base colour of the whole row
-    int sec;     // colour of the span, 0 for none
+    uint8_t pri;   // base colour of the whole row
+    uint8_t sec;   // colour of the span, 0 for none
     int start;
     int end;
 };

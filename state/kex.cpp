@@ -116,25 +116,27 @@ static int read_bounded_int(FILE* f, int* variable) {
 
 static const char RADIO_CFG[] = "radio.cfg";
 
+// The twelve numbers of radio.cfg, in file order, for the reports.
+static const char* const radio_names[12] = {
+    "the aileron channel", "the elevator channel", "the throttle channel", "the rudder channel",
+    "the aileron factor", "the elevator factor", "the throttle factor", "the rudder factor",
+    "the centre of channel 1", "the centre of channel 2", "the centre of channel 3",
+    "the centre of channel 4",
+};
+
 // A number of radio.cfg that ends the reading: where, and what keeps its value.
 static void radio_stop(FILE* f, int index) {
-    static const char* const names[12] = {
-        "the aileron channel", "the elevator channel", "the throttle channel", "the rudder channel",
-        "the aileron factor", "the elevator factor", "the throttle factor", "the rudder factor",
-        "the centre of channel 1", "the centre of channel 2", "the centre of channel 3",
-        "the centre of channel 4",
-    };
     int c = getc(f);
     if (c == EOF) {
         report_at(f, RADIO_CFG, "the file ends before %s (number %d of 12): it and the rest keep their defaults",
-                  names[index], index + 1);
+                  radio_names[index], index + 1);
         return;
     }
     ungetc(c, f);
     report_at(f, RADIO_CFG,
               "%s (number %d of 12) is not a decimal number within %.0f: the reading stops, it and the rest keep their "
               "defaults",
-              names[index], index + 1, VALUE_BOUND);
+              radio_names[index], index + 1, VALUE_BOUND);
 }
 
 // A channel number outside 1..4, reported before it is replaced.
@@ -161,7 +163,10 @@ void read_radio_cfg(void) {
             got++;
         }
     for (int k = 0; k < 4 && got == 4 + k; k++)
-        if (read_real(f, factors[k], VALUE_BOUND) == REAL_OK) got++;
+        if (read_real(f, factors[k], VALUE_BOUND) == REAL_OK) {
+            check_touching(f, RADIO_CFG, radio_names[4 + k]);
+            got++;
+        }
     for (int k = 1; k <= 4 && got == 7 + k; k++)
         if (read_bounded_int(f, &nom[k])) {
             if (reader_report && nom[k] <= 0)
@@ -239,6 +244,13 @@ int read_real(FILE* f, double* value, double bound) {
         keep(c);
         c = getc(f);
     }
+    // Hexadecimal, which %lf would take, is refused; so are nan and inf,
+    // which do not start with a digit.
+    if (c == '0') {
+        int next = getc(f);
+        if (next != EOF) ungetc(next, f);
+        if (next == 'x' || next == 'X') return REAL_REFUSED;
+    }
     int digits = 0;
     for (; c != EOF && isdigit(c); c = getc(f)) keep(c), digits++;
     if (c == '.') {
@@ -249,20 +261,24 @@ int read_real(FILE* f, double* value, double bound) {
         if (c != EOF) ungetc(c, f);
         return REAL_NOT_A_NUMBER;
     }
+    // An exponent counts only with its digits. Without them the number ends
+    // before the e, as strtod backs off: 2east is 2, then a comment.
     if (c == 'e' || c == 'E') {
+        size_t before_e = n;
+        int read_after = 1;  // characters read from the e on
         keep(c);
         c = getc(f);
-        if (c == '+' || c == '-') keep(c), c = getc(f);
+        if (c == '+' || c == '-') keep(c), c = getc(f), read_after++;
         int exponent_digits = 0;
         for (; c != EOF && isdigit(c); c = getc(f)) keep(c), exponent_digits++;
         if (exponent_digits == 0) {
-            if (c != EOF) ungetc(c, f);
-            return REAL_REFUSED;
+            n = before_e;
+            if (c != EOF) read_after++;
+            long at = ftell(f);
+            if (at >= read_after && fseek(f, at - read_after, SEEK_SET) == 0) c = EOF;  // back at the e
         }
     }
     if (c != EOF) ungetc(c, f);
-    // Letters or a point running on: hex (0x10), 1.5.2, 12abc.
-    if (c != EOF && (isalnum(c) || c == '.' || c == '_')) return REAL_REFUSED;
     if (too_long) return REAL_REFUSED;
     text[n] = 0;
     double v = strtod(text, nullptr);
@@ -281,37 +297,63 @@ void skip_rest_of_line(FILE* f) {
 
 READER_REPORT reader_report = nullptr;
 
-// The line (from 1) of f's read position: the line breaks before it.
+// The line (from 1) of f's read position: the line breaks before it. The
+// readers report in file order, so the count goes on from the last report's
+// place when it was in the same stream (none opened since) and not beyond
+// this one; otherwise it starts at the top.
 static int line_of(FILE* f) {
+    static FILE* stream = nullptr;
+    static unsigned opens = 0;
+    static long mark = 0;
+    static int mark_line = 1;
     long at = ftell(f);
-    if (at < 0 || fseek(f, 0, SEEK_SET) != 0) return 0;
-    int line = 1;
-    for (long k = 0; k < at; k++) {
+    if (at < 0) return 0;
+    bool onward = f == stream && opens == dos_opens && mark <= at;
+    long from = onward ? mark : 0;
+    int line = onward ? mark_line : 1;
+    if (fseek(f, from, SEEK_SET) != 0) return 0;
+    for (long k = from; k < at; k++) {
         int c = getc(f);
         if (c == EOF) break;
         if (c == '\n') line++;
     }
     fseek(f, at, SEEK_SET);
+    stream = f;
+    opens = dos_opens;
+    mark = at;
+    mark_line = line;
     return line;
+}
+
+static void report_args(const char* file, FILE* f, int line, const char* format, va_list args) {
+    char message[512];
+    vsnprintf(message, sizeof message, format, args);
+    reader_report(file, f ? line_of(f) : line, message);
 }
 
 void report_at(FILE* f, const char* file, const char* format, ...) {
     if (!reader_report) return;
-    char message[512];
     va_list args;
     va_start(args, format);
-    vsnprintf(message, sizeof message, format, args);
+    report_args(file, f, 0, format, args);
     va_end(args);
-    reader_report(file, line_of(f), message);
+}
+
+void report_line(const char* file, int line, const char* format, ...) {
+    if (!reader_report) return;
+    va_list args;
+    va_start(args, format);
+    report_args(file, nullptr, line, format, args);
+    va_end(args);
 }
 
 static int blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 void check_comment(FILE* f, const char* file, const char* what) {
     if (!reader_report) return;
-    int c;
-    do c = getc(f);
-    while (blank(c));
+    int c = getc(f);
+    int touching = c != EOF && c != '\n' && !blank(c);
+    while (blank(c)) c = getc(f);
     int starts_number = c != EOF && isdigit(c);
     // A decimal comma (0,5) ends the value at the comma: 0 is read.
     int decimal_comma = 0;
@@ -324,8 +366,22 @@ void check_comment(FILE* f, const char* file, const char* what) {
     if (c == '\n') ungetc(c, f);
     if (decimal_comma)
         report_at(f, file, "a decimal comma in %s: the value ends at the comma (write a point)", what);
+    else if (touching)
+        report_at(f, file, "text touches %s with no blank between: the value ends where the text begins, the rest "
+                           "of the line is a comment", what);
     else if (starts_number)
         report_at(f, file, "a number after %s is not read: the rest of its line is a comment", what);
+}
+
+int check_touching(FILE* f, const char* file, const char* what) {
+    if (!reader_report) return 0;
+    int c = getc(f);
+    if (c == EOF) return 0;
+    ungetc(c, f);
+    if (isspace(c)) return 0;
+    report_at(f, file, "text touches %s with no blank between: the value ends where the text begins, and the text "
+                       "is read as the next value", what);
+    return 1;
 }
 
 void expect_line_end(FILE* f, const char* file, const char* what) {
@@ -374,8 +430,8 @@ static void par_refused(FILE* f, const char* name, int index, const char* why) {
 static const char NOT_DECIMAL[] = "is not a decimal number within 1000000";
 
 static void read_par_real(FILE* f, const char* name, int index, double* variable) {
-    if (read_real(f, variable, VALUE_BOUND) != REAL_OK) par_refused(f, name, index, NOT_DECIMAL);
-    check_comment(f, name, par_names[index]);
+    if (read_real(f, variable, VALUE_BOUND) == REAL_OK) check_comment(f, name, par_names[index]);
+    else par_refused(f, name, index, NOT_DECIMAL);
 }
 
 // A colour of line 18: hexadecimal, 0..COLOUR_MAX. 0 when no number is there;

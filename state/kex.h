@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+#include "state/units.h"
+
 // A point and its projection: world or model coordinates, then screen (or
 // panorama) row and column, then the distance from the eye.
 struct POINT {
@@ -34,6 +36,7 @@ struct JOY {
 };
 
 enum { MAX_POINTS = 200, MAX_POLYS = 200 };
+
 
 // Flight state.
 extern POINT position;
@@ -153,11 +156,13 @@ int read_decimal(FILE* f, long long* value);
 int read_hex(FILE* f, long long* value);
 // What read_real makes of the next value.
 enum { REAL_OK = 1, REAL_NOT_A_NUMBER = 0, REAL_REFUSED = -1 };
-// Reads a decimal real number (an optional sign, digits with an optional
-// point, an optional exponent) after any white space. REAL_NOT_A_NUMBER when
-// the text does not start like one (nan and inf among it); REAL_REFUSED when
-// letters, digits or a point run on from it (hex 0x10, 1.5.2, 12abc), when it
-// is not finite or its magnitude is beyond bound. Only REAL_OK sets *value.
+// Reads a decimal real number after any white space: the longest text of
+// the form [sign]digits[.digits][e[sign]digits] (digits on at least one side
+// of the point) is the value, and what follows stays unread, as %lf leaves
+// it (12abc is 12; 2east is 2, the e being no exponent without digits).
+// REAL_NOT_A_NUMBER when the text does not start like a number (nan and inf
+// among it); REAL_REFUSED when it starts with 0x (hexadecimal, which %lf
+// would take) or its magnitude is beyond bound. Only REAL_OK sets *value.
 int read_real(FILE* f, double* value, double bound);
 // Throws away the rest of the line, however long, through its line break.
 void skip_rest_of_line(FILE* f);
@@ -171,11 +176,17 @@ extern READER_REPORT reader_report;
 // Reports the message (printf form) at the line of f's read position, when
 // reader_report is set.
 void report_at(FILE* f, const char* file, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// The same at a line the caller counted.
+void report_line(const char* file, int line, const char* format, ...) __attribute__((format(printf, 3, 4)));
 // With reader_report set: reports when the comment after a value (`what`)
-// starts with a number, which the reader never reads since it drops the rest
-// of the line. It reads at most the comment's first characters, never its
-// line break; the caller then skips the line.
+// touches it (0.09power) or starts with a number, which the reader never
+// reads since it drops the rest of the line. It reads at most the comment's
+// first characters, never its line break; the caller then skips the line.
 void check_comment(FILE* f, const char* file, const char* what);
+// With reader_report set: reports text right after a value (`what`) that no
+// comment follows, which is read as the next value. Reads nothing; 1 when it
+// reported.
+int check_touching(FILE* f, const char* file, const char* what);
 // With reader_report set: reports when anything but blanks follows on the
 // line, which the reader would take for the next value. Reads only blanks.
 void expect_line_end(FILE* f, const char* file, const char* what);

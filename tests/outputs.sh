@@ -58,39 +58,70 @@ run --data "$data" --keys "1 9 +220 Down*3 +60 q Esc" --screenshot direct.png
 cmp -s replay.png direct.png || fail "the piped recording does not replay the run"
 [ -p pipe ] || fail "the FIFO is gone"
 
-# SIGINT mid-flight: whole log rows, a recording that replays, the old
-# screenshot untouched, status 3.
-echo "old picture" >kept.png
-status=0
-"$kex" --headless --data "$data" --keys "1 9 +1000000" --record cut.keys --log cut.csv \
-    --screenshot kept.png >out.txt 2>err.txt &
-pid=$!
-for _ in $(seq 100); do   # until the flight has logged rows
-    [ -n "$(find . -maxdepth 1 -name '.cut.csv.kex-*' -size +20k)" ] && break
-    sleep 0.05
+# Waits until kex ($1) has written $2 bytes or more into an output not yet in
+# place (an unnamed file, or a temporary one beside its target).
+wait_written() {
+    for _ in $(seq 600); do
+        for fd in /proc/"$1"/fd/*; do
+            case "$(readlink "$fd" 2>/dev/null)" in
+            "$work"/*"(deleted)" | "$work"/*.kex-*)
+                [ "$(stat -L -c %s "$fd" 2>/dev/null || echo 0)" -ge "$2" ] && return 0 ;;
+            esac
+        done
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
+
+# A signal mid-flight (SIGHUP is a closed terminal): whole log rows, a
+# recording that replays, the old screenshot untouched, status 3, nothing
+# left behind.
+# (SIGHUP ignored from the start, as nohup leaves it, stays ignored: it is
+# made the default here, and tried ignored below.)
+for sig in INT TERM HUP; do
+    echo "old picture" >kept.png
+    status=0
+    env --default-signal=HUP "$kex" --headless --data "$data" --keys "1 9 +1000000" --record cut.keys --log cut.csv \
+        --screenshot kept.png >out.txt 2>err.txt &
+    pid=$!
+    wait_written $pid 20000 || fail "SIG$sig: the flight logged nothing"
+    kill -$sig $pid
+    wait $pid || status=$?
+    expect_status 3 "a run stopped by SIG$sig"
+    [ "$(cat kept.png)" = "old picture" ] || fail "SIG$sig wrote a screenshot over the old one"
+    [ -s cut.csv ] || fail "SIG$sig left no log"
+    columns=$(head -n1 cut.csv | tr ',' '\n' | wc -l)
+    awk -F, -v n="$columns" 'NF != n { bad = 1 } END { exit bad }' cut.csv ||
+        fail "the log stopped by SIG$sig has a row cut short"
+    [ "$(tail -c1 cut.csv | od -An -c | tr -d ' ')" = '\n' ] || fail "SIG$sig: the log does not end its last row"
+    [ "$(head -n1 cut.keys)" = "@0.001000000 1 9" ] || { fail "the recording stopped by SIG$sig"; cat cut.keys; }
+    run --data "$data" --keys-file cut.keys
+    expect_status 0 "the recording stopped by SIG$sig replayed"
+    no_temporaries . "SIG$sig"
+    rm -f cut.keys cut.csv
 done
-kill -INT $pid
-wait $pid || status=$?
-expect_status 3 "a run stopped by SIGINT"
-[ "$(cat kept.png)" = "old picture" ] || fail "SIGINT wrote a screenshot over the old one"
-[ -s cut.csv ] || fail "SIGINT left no log"
-columns=$(head -n1 cut.csv | tr ',' '\n' | wc -l)
-awk -F, -v n="$columns" 'NF != n { bad = 1 } END { exit bad }' cut.csv ||
-    fail "the log stopped by SIGINT has a row cut short"
-[ "$(tail -c1 cut.csv | od -An -c | tr -d ' ')" = '\n' ] || fail "the log does not end its last row"
-[ "$(head -n1 cut.keys)" = "@0.001000000 1 9" ] || { fail "the recording stopped by SIGINT"; cat cut.keys; }
-run --data "$data" --keys-file cut.keys
-expect_status 0 "the recording stopped by SIGINT replayed"
-no_temporaries . "SIGINT"
-# SIGTERM likewise.
-"$kex" --headless --data "$data" --keys "1 9 +1000000" --record term.keys >out.txt 2>err.txt &
+env --ignore-signal=HUP "$kex" --headless --data "$data" --keys "1 9 +20000 q Esc" --log nohup.csv \
+    >out.txt 2>err.txt &
 pid=$!
-sleep 0.5
-kill -TERM $pid
+wait_written $pid 20000 && kill -HUP $pid
 status=0
 wait $pid || status=$?
-expect_status 3 "a run stopped by SIGTERM"
-[ -s term.keys ] || fail "SIGTERM left no recording"
+expect_status 0 "SIGHUP under nohup"
+head -n1 nohup.csv | grep -q '^frame,' || fail "SIGHUP under nohup: no log"
+# SIGKILL cannot be handled: where the file system has unnamed files, the
+# outputs being written leave nothing behind (elsewhere a temporary file).
+if python3 -c 'import os; os.close(os.open(".", os.O_TMPFILE | os.O_WRONLY, 0o600))' 2>/dev/null; then
+    "$kex" --headless --data "$data" --keys "1 9 +1000000" --record cut.keys --log cut.csv >out.txt 2>err.txt &
+    pid=$!
+    wait_written $pid 20000 || fail "SIGKILL: the flight logged nothing"
+    kill -KILL $pid
+    wait $pid || true
+    no_temporaries . "SIGKILL"
+    [ ! -e cut.csv ] && [ ! -e cut.keys ] || fail "SIGKILL left an output in place"
+else
+    echo "note: no unnamed files (O_TMPFILE) here, so SIGKILL is not tried"
+fi
 
 # Nothing is written before every option and the data directory are checked.
 for bad in "--data /nonexistent" "--scale 9" "--keys Bogus" "--radio sim --radio-frame 62.5"; do
@@ -163,6 +194,93 @@ run --data "$data" --keys "1 +30" --log mode.csv
 expect_status 0 "a log over an old one"
 [ "$(stat -c %a mode.csv)" = 640 ] || fail "the log lost the old file's permissions"
 head -n1 mode.csv | grep -q '^frame,' || fail "the log over the old one is not a log"
+
+# No output may name a file the run reads: the key script, the settings
+# file, by name or through a link.
+echo "1 9 +60 q Esc" >script.keys
+echo "scale = 2" >my.conf
+ln -s script.keys script-link
+for case in "--keys-file script.keys --log script.keys" \
+            "--keys-file script.keys --screenshot script-link" \
+            "--config my.conf --keys 1 --record my.conf" \
+            "--config my.conf --keys 1 --wav ./my.conf"; do
+    # shellcheck disable=SC2086
+    run --data "$data" $case
+    expect_status 2 "$case"
+    grep -q "read from this file" err.txt || fail "$case: no reason given"
+done
+[ "$(cat script.keys)" = "1 9 +60 q Esc" ] && [ "$(cat my.conf)" = "scale = 2" ] ||
+    fail "an output over an input changed it"
+no_temporaries . "outputs over inputs"
+
+# /dev/null keeps nothing: two outputs on it are no file written twice.
+run --data "$data" --keys "1 9 +60 q Esc" --log /dev/null --screenshot /dev/null --record /dev/null
+expect_status 0 "every output on /dev/null"
+
+# The program's own descriptors are written where they stand: standard
+# output appended to keeps what it held and then holds only the output's
+# lines (the screen text goes to standard error); another descriptor alike.
+run --data "$data" --keys "1 9 +60 q Esc" --log flight.csv
+expect_status 0 "the log to a file"
+for name in /dev/stdout /proc/self/fd/1 /dev/fd/1; do
+    echo "earlier line" >all.csv
+    status=0
+    "$kex" --headless --data "$data" --keys "1 9 +60 q Esc" --log $name >>all.csv 2>err.txt || status=$?
+    expect_status 0 "--log $name"
+    { echo "earlier line"; cat flight.csv; } | cmp -s - all.csv ||
+        fail "--log $name >> all.csv: not the old line and the log alone"
+    grep -q "Thank you for flying" err.txt || fail "--log $name: the screen text is not on standard error"
+done
+echo "earlier line" >fd3.keys
+status=0
+"$kex" --headless --data "$data" --keys "1 9 +60 q Esc" --record /dev/fd/3 3>>fd3.keys >out.txt 2>err.txt ||
+    status=$?
+expect_status 0 "--record /dev/fd/3"
+[ "$(head -n2 fd3.keys)" = "earlier line
+@0.001000000 1 9" ] || { fail "--record /dev/fd/3 3>> fd3.keys"; cat fd3.keys; }
+grep -q "Thank you for flying" out.txt || fail "--record /dev/fd/3: the screen text left standard output"
+run --data "$data" --keys "1 +30" --log /dev/fd/9
+expect_status 2 "--log /dev/fd/9, not open"
+grep -q "not open" err.txt || fail "--log /dev/fd/9: no reason given"
+no_temporaries . "own descriptors"
+
+# FIFOs. With no reader the run waits, and a signal ends the wait: status 3,
+# nothing it opened kept.
+echo "old keys" >r.keys
+status=0
+"$kex" --headless --data "$data" --keys "1 9 +60 q Esc" --record r.keys --log "$work/pipe" >out.txt 2>err.txt &
+pid=$!
+for _ in $(seq 600); do grep -q "waiting for a reader" err.txt && break; sleep 0.05; done
+grep -q "waiting for a reader" err.txt || fail "a FIFO without a reader: no word of the wait"
+kill -INT $pid
+wait $pid || status=$?
+expect_status 3 "a signal while waiting for a FIFO's reader"
+[ "$(cat r.keys)" = "old keys" ] || fail "a run stopped before it began replaced the recording"
+# A reader that stops reading: a signal still ends the run, status 3, the
+# recording beside it whole.
+exec 7<>pipe   # a reader that never reads
+status=0
+"$kex" --headless --data "$data" --keys "1 9 +1000000" --record stall.keys --log "$work/pipe" >out.txt 2>err.txt &
+pid=$!
+for _ in $(seq 600); do   # headless, kex sleeps only while an output waits
+    [ "$(awk '{ print $3 }' /proc/$pid/stat 2>/dev/null)" = S ] && break
+    sleep 0.05
+done
+kill -TERM $pid
+wait $pid || status=$?
+exec 7<&-
+expect_status 3 "a signal while the FIFO's reader does not read"
+[ "$(head -n1 stall.keys)" = "@0.001000000 1 9" ] || { fail "the recording beside a stalled FIFO"; cat stall.keys; }
+# A reader that closes early: status 1 with a clear word, not SIGPIPE; the
+# recording beside it replays.
+head -c 1000 pipe >/dev/null &
+run --data "$data" --keys "1 9 +220 Down*3 +60 q Esc" --record early.keys --log "$work/pipe"
+expect_status 1 "a FIFO's reader that closes early"
+grep -q "its reader closed it" err.txt || fail "a FIFO's reader that closes early: no reason given"
+run --data "$data" --keys-file early.keys --screenshot early.png
+cmp -s early.png direct.png || fail "the recording beside a closed FIFO does not replay the run"
+[ -p pipe ] || fail "the FIFO is gone"
+no_temporaries . "FIFOs"
 
 [ $failures = 0 ] || exit 1
 echo "PASS: outputs keep old files, stay whole and replay"

@@ -12,8 +12,8 @@ start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 
 # The script moves the game port's stick; the keys come from the X server,
 # through XTEST to the focused window. The log goes through a FIFO, so the
-# test sees the flight's frames as they are flown and types each key a
-# number of frames after the last, whatever the machine's speed.
+# test sees the flight's frames as they are flown and types each key once
+# the flight shows the last one, whatever the machine's speed.
 script="1 joy:ax=0 +160 joy:ax=0.3 +60 joy:ax=-0.2 joy:ay=0.02 +60 joy:ax=0 joy:ay=0"
 mkfifo "$work/log.fifo"
 cat "$work/log.fifo" >"$work/window.csv" &
@@ -33,21 +33,30 @@ done
 xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
 
 rows() { local n; n=$(wc -l <"$work/window.csv"); echo $((n > 0 ? n - 1 : 0)); }
-# wait_rows N: until the log holds N frames (60 s at most).
-wait_rows() {
+# wait_log COLUMN TEST WHAT: until a logged frame's COLUMN passes the awk
+# comparison TEST, e.g. "== 1" (60 s at most). The X server may deliver a typed key late on a loaded machine:
+# the next key is typed once the flight has shown the last one.
+wait_log() {
     for _ in $(seq 600); do
-        [ "$(rows)" -ge "$1" ] && return 0
+        awk -F, -v col="$1" 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == col) c = i; next }
+            c && $c + 0 '"$2"' { found = 1; exit } END { exit !found }' "$work/window.csv" && return 0
         kill -0 "$kexpid" 2>/dev/null || break
         sleep 0.1
     done
-    echo "FAIL: the log holds $(rows) frames, not $1"; cat "$work/window.err"; exit 1
+    echo "FAIL: no logged frame shows $3 ($1 $2) in $(rows) frames"; cat "$work/window.err"; exit 1
 }
 type_key() { xdotool key --delay 0 "$@"; }
-wait_rows 1   # the script's 1 chose; the flight has begun
-type_key 2    # too slow to take off: nothing crashes
-wait_rows $(( $(rows) + 80 ))
-type_key Right Right c
-wait_rows $(( $(rows) + 80 ))
+wait_log iiface "== 1" "the flight begun"   # the script's 1 chose
+type_key 2    # throttle 2: too slow to take off, nothing crashes
+wait_log thrust "> 0" "the typed 2"
+# atrim is the frame's aileron nudges: a Right shows as 1 in its frame.
+type_key Right
+wait_log atrim ">= 1" "the typed Right"
+type_key c
+wait_log chase_mode "== 1" "the typed c"
+wait_log ajoy "> 50" "the script's stick"
+wait_log ajoy "< -50" "the script's stick moved back"
+wait_log frame ">= 180" "a flight of 180 frames"
 type_key q
 # Esc waits in the buffer through the report; the chooser ends the run on
 # its press, so its release may find no window: the exit decides.
@@ -67,7 +76,7 @@ import csv, sys
 rows = list(csv.DictReader(open(sys.argv[1])))
 if not any(r['iiface'] == '1' and int(r['ajoy']) > 50 for r in rows):
     sys.exit('FAIL: the scripted stick did not reach the game port')
-if not any(r['atrim'] == '2' for r in rows) or not any(r['chase_mode'] == '1' for r in rows):
+if not any(int(r['atrim']) > 0 for r in rows) or not any(r['chase_mode'] == '1' for r in rows):
     sys.exit('FAIL: the typed keys did not reach the flight')
 PY
 

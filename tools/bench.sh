@@ -2,7 +2,8 @@
 # Runs every benchmark and prints one table (Markdown, for the README):
 # the headless frame loop and its instructions a frame (callgrind), the -d
 # figure, the background redraw, the adapter's byte paths, the aircraft's
-# frame, the intro, the present at each window size, start-up, and the
+# frame, the intro, the present at each window size, the data checker, the
+# real flight model's frame against the classic step, start-up, and the
 # window's CPU share, picture intervals and memory under Xvfb. Everything is
 # built Release with link-time optimisation in build/release, as
 # tools/run.sh builds the program.
@@ -28,7 +29,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
 dir=build/release
-benches=(bench_back bench_front bench_vga bench_present bench_intro bench_render)
+benches=(bench_back bench_front bench_vga bench_present bench_intro bench_render bench_check bench_flight)
 against_benches=(bench_back bench_front bench_vga bench_intro bench_render bench_yardstick)
 
 configure() {   # DIR SOURCE: a Release + LTO build of the benchmarks and kex
@@ -329,6 +330,17 @@ for i, name in enumerate(("scale 1", "scale 2", "scale 3", "full screen 2560 x 1
         us(get("bench_present", "BM_Present/%d/2" % i, "time_us"))),
         "render and expansion of the touched rows (vga_render_changed, as the window does); "
         "%s rendering all and comparing with the last picture" % us(get("bench_present", "BM_Present/%d/0" % i, "time_us")))
+for n, small, what in (("BM_CheckSceneryReportPerRecord", 16384, "backgnd.dat, a report on each of %s records"),
+                       ("BM_CheckParsWithoutModels", 4096, "%s .par files without their .dat")):
+    t = get("bench_check", "%s/%d" % (n, small * 4), "time_us")
+    quarter = get("bench_check", "%s/%d" % (n, small), "time_us")
+    row("data checker, " + what % "{:,}".format(small * 4),
+        "%s, %.1f times the time of a quarter as many" % (us(t), t / quarter), "bench_check")
+fleet = ("cadet", "glider", "jet", "stunt", "bipe")
+for name, what in (("BM_RealFrameInTheAir", "in the air"), ("BM_RealFrameOnTheWheels", "on the wheels")):
+    row("real flight model, a displayed frame (4 steps at 240 Hz) %s" % what,
+        ", ".join("%s %s" % (a, us(get("bench_flight", "%s/%d" % (name, i), "time_us"))) for i, a in enumerate(fleet)),
+        "bench_flight; the classic step: %s" % us(get("bench_flight", "BM_ClassicFrame", "time_us")))
 window = [l for l in lines if l[0] == "window"]
 if window or any(l[:2] == ["startup", "first"] for l in lines):
     row("start-up to the first picture in the window", "%.0f ms" % get("startup", "first", "ms"),

@@ -95,6 +95,32 @@ TEST_F(Loader, CommentsAfterCountsScaleColourAndVertexCountAreSkippedWhateverThe
     EXPECT_EQ(polys[0].verts[2], 0);
 }
 
+// A count, the scale, a colour or a vertex count is the longest number at
+// the start of its line, the rest being the comment even where it touches
+// the number; a coordinate's exponent needs its digits.
+TEST_F(Loader, TextTouchingAValueBeforeItsCommentIsTheComment) {
+    const char* text =
+        "1points\n"
+        "0.01scale: hundredths\n"
+        "100 -2.5E2 1e1\n"
+        "1polygons\n"
+        "3colour\n"
+        "3vertices\n"
+        "0 0 0\n";
+    ASSERT_EQ(load(text), 0);
+    EXPECT_EQ(no_points, 1);
+    EXPECT_DOUBLE_EQ(points[0].x, 1.0);
+    EXPECT_DOUBLE_EQ(points[0].y, -2.5);
+    EXPECT_DOUBLE_EQ(points[0].z, 0.1);
+    EXPECT_EQ(polys[0].color, 3);
+    EXPECT_EQ(polys[0].no_points, 3);
+    free_front();
+    // 2east is 2 and the comment "east"; 2e5 is 200000.
+    ASSERT_EQ(load("1 points\n2east\n1 2e5 0\n0 polygons\n"), 0);
+    EXPECT_DOUBLE_EQ(points[0].x, 2.0);
+    EXPECT_DOUBLE_EQ(points[0].y, 400000.0);
+}
+
 TEST_F(Loader, LimitsAreTheArgumentsAndAnEmptyModelLoads) {
     EXPECT_EQ(load(model(200, 200)), 0);
     EXPECT_EQ(no_points, 200);
@@ -130,6 +156,8 @@ TEST_F(Loader, EveryFaultFailsTheLoadAndKeepsOnlyItsOwnBlocks) {
         {"scale not a number", "1\nhalf\n0 0 0\n0\n", 0},
         {"coordinate not a number", "2\n1\n0 0 0\n1 x 1\n0\n", 0},
         {"text after a point", "1\n1\n0 0 0 the nose\n0\n", 0},
+        {"text touching a coordinate", "1\n1\n0 2east 0\n0\n", 0},
+        {"an exponent without digits", "1\n1\n0 2e 0\n0\n", 0},
         {"colour not a number", "1\n1\n0 0 0\n1\nred\n1\n0\n", 0},
         {"index not a number", "3\n1\n0 0 0\n1 1 1\n2 2 2\n1\n2\n3\n0 one 2\n", 1},
         {"index is a fraction", "3\n1\n0 0 0\n1 1 1\n2 2 2\n1\n2\n3\n0 1.5 2\n", 1},

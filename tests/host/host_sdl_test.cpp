@@ -15,8 +15,10 @@
 #include "host/boot.h"
 #include "host/host_window.h"
 #include "host/present.h"
+#include "host/sound.h"
 #include "host/strip.h"
 #include "pc/console.h"
+#include "pc/keyboard.h"
 #include "pc/pc.h"
 #include "pc/vga.h"
 
@@ -100,6 +102,42 @@ TEST(WindowPresent, ShownPictureEqualsAFullRender) {
     }
     host->close();
     vga_reset(3);   // the console cleared for the tests that follow
+    vga_reset(0x12);
+}
+
+// The window's own keys act and reach the PC as well: m mutes and is an m,
+// Alt+Enter toggles full screen and is an Enter.
+TEST(WindowKeys, TheWindowsOwnKeysActAndReachTheProgram) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    BOOT_ARGS args;
+    boot_defaults(&args);
+    pc_options = args.options;
+    PC_HOST* host = host_window_open(1, 0);
+    ASSERT_NE(host, nullptr) << SDL_GetError();
+    key_clear();
+    int muted = sound_muted;
+
+    SDL_Event text = {};
+    text.type = SDL_TEXTINPUT;
+    snprintf(text.text.text, sizeof text.text.text, "m");
+    ASSERT_EQ(SDL_PushEvent(&text), 1) << SDL_GetError();
+    SDL_Event enter = {};
+    enter.type = SDL_KEYDOWN;
+    enter.key.state = SDL_PRESSED;
+    enter.key.keysym.sym = SDLK_RETURN;
+    enter.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    enter.key.keysym.mod = KMOD_LALT;
+    ASSERT_EQ(SDL_PushEvent(&enter), 1) << SDL_GetError();
+    host->wait_input();
+
+    EXPECT_NE(sound_muted, muted) << "m mutes";
+    ASSERT_EQ(key_pending(), 2);
+    EXPECT_EQ(getch(), 'm');
+    EXPECT_EQ(getch(), 13);
+    sound_muted = muted;
+    host->close();
+    vga_reset(3);
     vga_reset(0x12);
 }
 

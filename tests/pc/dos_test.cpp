@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +118,37 @@ TEST_F(Dos, OpenPrefersTheExactNameThenTheFirstInOrder) {
     make("cub.dat", "lower");
     EXPECT_EQ(contents(dos_fopen("Cub.dat", "r")), "mixed");
     EXPECT_EQ(contents(dos_fopen("cub.DAT", "r")), "upper");   // "CUB.DAT" sorts first
+}
+
+// A directory, pipe or broken link never stands for a file: the search in
+// any case goes on past it, and finds the same whether it reads the
+// directory anew or the listing held.
+TEST_F(Dos, OpenPassesOverANonFileToTheSameNameInAnotherCase) {
+    ASSERT_EQ(mkdir("BIPE.par", 0755), 0);
+    make("BIPE.PAR", "file");
+    ASSERT_EQ(mkfifo("radio.cfg", 0644), 0);
+    make("Radio.Cfg", "config");
+    ASSERT_EQ(symlink("missing", "cub.dat"), 0);
+    make("CUB.DAT", "model");
+    ASSERT_EQ(symlink("loop.dat", "loop.dat"), 0);
+    ASSERT_EQ(mkdir("hangar.dat", 0755), 0);
+    struct Case {
+        const char* name;
+        const char* contents;
+    } cases[] = {
+        {"BIPE.par", "file"},  {"bipe.par", "file"},         {"radio.cfg", "config"},
+        {"RADIO.CFG", "config"}, {"cub.dat", "model"},      {"loop.dat", "(not opened)"},
+        {"hangar.dat", "(not opened)"},
+    };
+    for (int hold : {0, 1}) {
+        dos_hold_listing(hold);
+        for (const Case& c : cases)
+            EXPECT_EQ(contents(dos_fopen(c.name, "r")), c.contents) << c.name << " held " << hold;
+        dos_hold_listing(0);
+    }
+    errno = 0;
+    EXPECT_EQ(dos_fopen("hangar.dat", "r"), nullptr);
+    EXPECT_EQ(errno, EISDIR);
 }
 
 TEST_F(Dos, OpenRefusesPathsAndNonFiles) {

@@ -240,6 +240,23 @@ TEST_F(Session, APauseHoldsTheFlightAndResumesItUnchanged) {
     }
 }
 
+// The pause holds 128 bytes of keys. A cursor key (0, then its scan code)
+// that finds room for one byte only is left out whole: the keys after the
+// pause act as if it had never been typed, and the 9 after it opens the
+// throttle (a lone 0 once took the 9 for its scan code).
+TEST_F(Session, AFullPauseLeavesOutACursorKeyWholeNotHalf) {
+    const std::string before = "1 +200 p +2 x*60 +2 x*60 +2 x*7 +2 ", after = "+2 p +2 9 +60";
+    RunResult with_up = run(own_data(), before + "Up " + after);
+    const std::string typed = slurp(log);
+    RunResult without = run(own_data(), before + after);
+    ASSERT_EQ(with_up.status, 0) << with_up.out;
+    ASSERT_EQ(without.status, 0) << without.out;
+    EXPECT_EQ(typed, slurp(log));
+    Telemetry t = telemetry();
+    ASSERT_FALSE(t.rows.empty());
+    EXPECT_DOUBLE_EQ(t.rows.back()[t.column.at("thrust")], 8 * 0.09 / 60);
+}
+
 // The report's summary: flying time, landings, crashes with their reasons,
 // greatest height and distance and top speed, for the flight and the
 // session.

@@ -104,13 +104,17 @@ TEST_F(ZoomFlight, AutozoomKeepsTheModelReadableOnAFlightAwayFromThePilot) {
         int width;
         int span = screen_span(&width);
         if (zoom >= ZOOM_MAX) capped = 1;
-        if (f >= 60 && f <= 15 * 60) EXPECT_GE(width, 60) << "at " << f / 60.0 << " s, k " << zoom;
+        if (f >= 60 && f <= 15 * 60) {
+            EXPECT_GE(width, 60) << "at " << f / 60.0 << " s, k " << zoom;
+        }
         // Once the model has shrunk to the band (autozoom only starts
         // magnifying then), and while k has room to grow, the span stays
         // readable; at k = 1 near the pilot it is only ever larger.
         if (f >= 60 && !capped) {
             EXPECT_GE(span, 60) << "at " << f / 60.0 << " s, k " << zoom;
-            if (zoom > 1.0) EXPECT_LE(span, 160) << "at " << f / 60.0 << " s, k " << zoom;
+            if (zoom > 1.0) {
+                EXPECT_LE(span, 160) << "at " << f / 60.0 << " s, k " << zoom;
+            }
         }
         if (f % 60 == 0) RecordProperty("span_" + std::to_string(f / 60) + "s", span);
     }

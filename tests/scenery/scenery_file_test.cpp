@@ -112,17 +112,54 @@ TEST_F(SceneryFile, DamagedFilesKeepWhatWasReadBeforeTheDamage) {
         {"numbers beyond the int range saturate",
          header(700, 1, 1, 0, 1, 12) + "-99999999999999999999 99999999999999999999\n", {{700, 12, 0, 2560}}},
         {"a plus sign is part of a number", "+700\n+1\n+1\n+0\n+1\n+12\n+3 +4\n", {{700, 12, 3, 4}}},
-        // Colours keep their value, whatever a char would have made of it.
+        // Colours are 8-bit: 255 stays 255, 256 is 0 (no span), 264 is 8.
         {"colour 255 stays 255", header(700, 1, 1, 0, 1, 255) + "3 4\n", {{700, 255, 3, 4}}},
-        {"colour 256 is a span, not none", header(700, 1, 1, 0, 1, 256) + "3 4\n", {{700, 256, 3, 4}}},
-        {"a colour beyond the int range saturates",
+        {"colour 256 is 0: no span", header(700, 1, 1, 0, 1, 256) + "3 4\n", {}},
+        {"colour 264 is 8", header(700, 1, 1, 0, 1, 264) + "3 4\n", {{700, 8, 3, 4}}},
+        {"colour -4 is 252", header(700, 1, 1, 0, 1, -4) + "3 4\n", {{700, 252, 3, 4}}},
+        {"a colour beyond the int range saturates, then keeps its 8 bits",
          "700\n1\n1\n0\n1\n99999999999\n3 4\n",
-         {{700, 2147483647, 3, 4}}},
+         {{700, 255, 3, 4}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         expect_rows(c.text, c.rows);
     }
+}
+
+// A colour past 8 bits flies as its 8-bit colour: 256 on ground rows under
+// the runway is no span (the runway shows), 264 is the runway's colour 8,
+// gone at the first redraw. Screen and buffers match, redraw by redraw.
+TEST_F(SceneryFile, AColourBeyondEightBitsFliesAsItsEightBitColour) {
+    const int windows[][2] = {{880, 0}, {884, 6}, {870, 2555}, {880, 0}, {900, 30}};
+    auto fly = [&](int colour) {
+        std::vector<std::vector<int>> seen;
+        write_file("backgnd.dat", header(620, 1, 400, 0, 1, colour) + "0 2560\n");
+        scenery_test::set_identity_view();  // the runway in view
+        vmode(0x12);
+        writemode(3);
+        planemask(15);
+        init_back();
+        seen.push_back(scenery_test::scenery_screen());
+        for (const auto& w : windows) {
+            draw_back(w[0], w[1]);
+            seen.push_back(scenery_test::scenery_screen());
+            std::vector<int> rows;
+            for (int r = 0; r < PANORAMA_ROWS; r++)
+                for (const SCANLINE* b : {run, clear})
+                    rows.insert(rows.end(), {b[r].pri, b[r].sec, b[r].start, b[r].end});
+            seen.push_back(rows);
+        }
+        return seen;
+    };
+    const int pairs[][2] = {{256, 0}, {264, 8}, {268, 12}, {-248, 8}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(::testing::Message() << "colour " << p[0] << " against " << p[1]);
+        EXPECT_TRUE(fly(p[0]) == fly(p[1]));
+    }
+    // The oracle sees the runway: without the span it is painted.
+    auto none = fly(0), band = fly(12);
+    EXPECT_FALSE(none.front() == band.front());
 }
 
 TEST_F(SceneryFile, HugeRowCountsCostNothingOutsideThePanorama) {

@@ -123,6 +123,11 @@ TEST_F(RadioCfg, ReadingStopsAtTheFirstNumberThatDoesNotParse) {
         {"4 3 2 1\n1 2 1000000 4\n-1000000 20 5 5\n",   // the bound itself is accepted
          {4, 3, 2, 1, 1, 2, 1000000, 4, {0, -1000000, 20, 5, 5}}},
         {"", {3, 3, 3, 3, 7.5, 7.5, 7.5, 7.5, {0, 99, 99, 99, 99}}},
+        // A factor is the number at the start of its text; touching text is
+        // then where the next number is expected.
+        {"4 3 2 1\n1.0 -1.0x 1.0 -1.0\n42 42 42 42\n", {4, 3, 2, 1, 1.0, -1.0, 7.5, 7.5, {0, 99, 99, 99, 99}}},
+        {"4 3 2 1\n2east 1 1 1\n42 42 42 42\n", {4, 3, 2, 1, 2.0, 7.5, 7.5, 7.5, {0, 99, 99, 99, 99}}},
+        {"4 3 2 1\n1.5.5 1 1\n42 42 42 42\n", {4, 3, 2, 1, 1.5, 0.5, 1, 1, {0, 42, 42, 42, 42}}},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -246,38 +251,41 @@ TEST_F(ParFile, ACommentLongerThanTheBufferIsSkippedToTheEndOfItsLine) {
     expect_par_values();
 }
 
-TEST_F(ParFile, AValueThatDoesNotParseOrIsNotFiniteIsLeftAsItWas) {
-    const char* bad_values[] = {"abc", "nan", "inf", "-inf", "1e300", "-1e7", "1000000.5", "1e999",
-                                "0x10", "0x1p3", "1.5.2", "12abc", "1e", "."};
-    for (const char* bad : bad_values) {
-        SetUp();
-        drag = 0.75;
-        std::string text = par_text("  comment");
-        size_t at = text.find("0.35");
-        text.replace(at, 4, bad);
-        read(text);
-        SCOPED_TRACE(bad);
-        EXPECT_EQ(drag, 0.75);
-        EXPECT_EQ(power, 1.5);
-        EXPECT_EQ(lowdrag, 2.5);
-        EXPECT_EQ(swap, 1);
-    }
-}
-
-TEST_F(ParFile, DecimalFormsOfEveryKindAreRead) {
+// What the reader makes of the text of a value line: the longest decimal
+// number at its start is the value (as %lf takes it) and the rest of the
+// line a comment; hexadecimal, nan, inf and values past the bound are
+// refused, leaving the variable as it was.
+TEST_F(ParFile, TheLongestDecimalNumberIsTheValueAndTheRestOfTheLineAComment) {
+    const double REFUSED = -7.25;   // what drag holds before the read
     const struct {
         const char* text;
         double value;
-    } forms[] = {{"+2", 2}, {"-0.5", -0.5}, {".25", 0.25}, {"3.", 3}, {"1e3", 1000}, {"-2.5E-1", -0.25},
-                 {"1000000", 1e6}, {"0.1,", 0.1}};
-    for (const auto& form : forms) {
+    } cases[] = {
+        {"+2", 2}, {"-0.5", -0.5}, {".25", 0.25}, {"3.", 3}, {"1e3", 1000}, {"-2.5E-1", -0.25},
+        {"1000000", 1e6}, {"-1000000", -1e6},
+        // Text touching the number is the comment.
+        {"0.09power", 0.09}, {"12abc", 12}, {"1.5.2", 1.5}, {"0.1,", 0.1}, {"0,5", 0}, {"7_", 7},
+        // An e is an exponent only with digits after it (and its sign).
+        {"2east", 2}, {"2e", 2}, {"2E+", 2}, {"2e-x", 2}, {"1e+2x", 100}, {"2.5e1drag", 25},
+        // Refused.
+        {"abc", REFUSED}, {".", REFUSED}, {"-", REFUSED}, {"e5", REFUSED},
+        {"nan", REFUSED}, {"NaN", REFUSED}, {"inf", REFUSED}, {"-Infinity", REFUSED}, {"+nan", REFUSED},
+        {"0x10", REFUSED}, {"0X1p3", REFUSED}, {"-0x2", REFUSED}, {"0x", REFUSED},
+        {"1e300", REFUSED}, {"-1e7", REFUSED}, {"1000000.5", REFUSED}, {"1e999", REFUSED},
+        {"1000001power", REFUSED},
+    };
+    for (const auto& c : cases) {
         SetUp();
+        drag = REFUSED;
         std::string text = par_text("  comment");
-        text.replace(text.find("0.35"), 4, form.text);
+        text.replace(text.find("0.35"), 4, c.text);
         read(text);
-        SCOPED_TRACE(form.text);
-        EXPECT_EQ(drag, form.value);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(drag, c.value);
+        // The lines around it are read as ever.
+        EXPECT_EQ(power, 1.5);
         EXPECT_EQ(lowdrag, 2.5);
+        EXPECT_EQ(swap, 1);
     }
 }
 

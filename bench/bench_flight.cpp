@@ -1,0 +1,75 @@
+// One displayed frame of flight: the classic model's step against the real
+// model's four physics steps (1/60 s at 240 Hz), each aircraft in the air
+// in a turning climb, and on its wheels rolling.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "flight/flight.h"
+#include "flight/matrix.h"
+#include "flight/real.h"
+#include "state/kex.h"
+
+namespace {
+
+const char* const FLEET[] = {"cadet", "glider", "jet", "stunt", "bipe"};
+
+REAL_AIRCRAFT* prepared(int index) {
+    std::filesystem::current_path(std::string(KEX_SOURCE_DIR) + "/data");
+    static REAL_AIRCRAFT a;
+    FDM d;
+    if (read_fdm((std::string(FLEET[index]) + ".fdm").c_str(), &d) != 0) return nullptr;
+    real_prepare(&a, &d);
+    return &a;
+}
+
+void BM_RealFrameInTheAir(benchmark::State& state) {
+    REAL_AIRCRAFT* a = prepared((int)state.range(0));
+    if (!a) return state.SkipWithError("no description");
+    double R[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    double origin[3] = {0, 0, 1000};
+    real_place(a, origin, R);
+    a->s.v[1] = 15;
+    a->c = REAL_CONTROLS{0.2, 0.3, 0.1, 0.7};
+    for (auto _ : state) {
+        for (int k = 0; k < PHYSICS_HZ / 60; k++) real_step(a, 1.0 / PHYSICS_HZ);
+        benchmark::DoNotOptimize(a->s);
+        if (a->s.x[2] < 100) real_place(a, origin, R), a->s.v[1] = 15;
+    }
+    state.SetLabel(FLEET[state.range(0)]);
+}
+BENCHMARK(BM_RealFrameInTheAir)->DenseRange(0, 4);
+
+void BM_RealFrameOnTheWheels(benchmark::State& state) {
+    REAL_AIRCRAFT* a = prepared((int)state.range(0));
+    if (!a) return state.SkipWithError("no description");
+    a->c = REAL_CONTROLS{0, 0, 0.2, 0.5};
+    double R[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    double origin[3] = {0, 0, -10};
+    int frame = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < PHYSICS_HZ / 60; k++) real_step(a, 1.0 / PHYSICS_HZ);
+        benchmark::DoNotOptimize(a->s);
+        if (++frame % 120 == 0) real_place(a, origin, R);  // back to the start before it leaves the ground
+    }
+    state.SetLabel(FLEET[state.range(0)]);
+}
+BENCHMARK(BM_RealFrameOnTheWheels)->DenseRange(0, 4);
+
+void BM_ClassicFrame(benchmark::State& state) {
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) xform[i][j] = i == j;
+    position = POINT{0, 0, 100, 0, 0, 0};
+    speed = 1.0, stall = 0.2, ajoy = 5, aspeed = 0.001, ejoy = 3, espeed = 0.001;
+    for (auto _ : state) {
+        flyplane();
+        benchmark::DoNotOptimize(xform);
+        position.z = 100;
+    }
+}
+BENCHMARK(BM_ClassicFrame);
+
+}  // namespace
+
+BENCHMARK_MAIN();
