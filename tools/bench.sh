@@ -30,7 +30,7 @@ cd "$(dirname "$0")/.."
 src=$PWD
 dir=build/release
 benches=(bench_back bench_front bench_vga bench_present bench_intro bench_render bench_check bench_flight)
-against_benches=(bench_back bench_front bench_vga bench_intro bench_render bench_yardstick)
+against_benches=(bench_back bench_front bench_vga bench_intro bench_render bench_check bench_flight bench_yardstick)
 
 configure() {   # DIR SOURCE: a Release + LTO build of the benchmarks and kex
     cmake -S "$2" -B "$1" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON >/dev/null
@@ -149,11 +149,10 @@ if [ "${1:-}" = --against ]; then
             [ $side = old ] && kex=$old/build/kex
             kex_figures "$kex" "$frozen" "$old/work" | sed "s/^/$side $round /" >>"$results"
             for b in "${against_benches[@]}"; do
+                # A program COMMIT cannot build runs on neither side.
+                [ -n "${oldbench[$b]:-}" ] || continue
                 p=$dir/bench/$b
-                if [ $side = old ]; then
-                    [ -n "${oldbench[$b]:-}" ] || continue
-                    p=${oldbench[$b]}
-                fi
+                [ $side = old ] && p=${oldbench[$b]}
                 json "$b" "$p" | sed "s/^/$side $round /" >>"$results"
             done
         done
@@ -288,7 +287,7 @@ Y = get("bench_yardstick", "BM_Yardstick", "time_us")   # us
 runs = len([l for l in lines if l[:3] == ["bench_yardstick", "BM_Yardstick", "time_us"]])
 def us(v):   # a host time given in us, and in yardsticks
     t = "%.2f ms" % (v / 1000) if v >= 1000 else ("%.1f us" % v if v >= 1 else "%.0f ns" % (v * 1000))
-    return "%s (%.3g Y)" % (t, v / Y)
+    return "%s (%s Y)" % (t, "%.3g" % (v / Y) if v / Y < 1000 else "{:,.0f}".format(v / Y))
 rows = []
 def row(what, value, note=""):
     rows.append((what, value, note))
