@@ -2,7 +2,9 @@
 // world by the attitude and position, turned into the observer's eye axes
 // and projected; then the shadows are drawn, dropped onto the ground, and
 // the other polygons far to near by their mean vertex distance.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "aircraft/front.h"
 #include "flight/matrix.h"
@@ -40,13 +42,13 @@ int project_offsets(const POINT* p, int shadow_flag, double* across, double* up,
     return 0;
 }
 
-int project(POINT* p, int shadow_flag) {
-    double across, up, dist;
-    if (project_offsets(p, shadow_flag, &across, &up, &dist) != 0) {
+// Places p from its offsets at k = 1 (status 1: no direction from the eye).
+static void place(POINT* p, int status, double across, double up, double dist) {
+    if (status != 0) {
         p->dist = 0.0;
         p->col = CENTRE_COL;
         p->row = CENTRE_ROW;
-        return 1;
+        return;
     }
     p->dist = dist;
     if (zoom == 1.0) {
@@ -56,7 +58,59 @@ int project(POINT* p, int shadow_flag) {
         p->col = zoom_place((double)CENTRE_COL + across, zoom_col);
         p->row = zoom_place((double)CENTRE_ROW - up, zoom_row);
     }
-    return 0;
+}
+
+int project(POINT* p, int shadow_flag) {
+    double across = 0.0, up = 0.0, dist = 0.0;
+    int status = project_offsets(p, shadow_flag, &across, &up, &dist);
+    place(p, status, across, up, dist);
+    return status;
+}
+
+// The model's offsets as last made, and what they were made from: the
+// attitude, view, position and observer, and the number of points. They
+// are kept from the camera's use to the frame's draw_front, and only while
+// those are unchanged.
+static OFFSETS offsets[MAX_POINTS];
+enum { INPUTS = 9 + 9 + 3 + 3 + 1 };
+static double made_from[INPUTS];
+static int offsets_kept = 0;
+
+static void projection_inputs(double* in) {
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++) {
+            in[3 * r + c] = xform[r][c];
+            in[9 + 3 * r + c] = view[r][c];
+        }
+    in[18] = position.x;
+    in[19] = position.y;
+    in[20] = position.z;
+    in[21] = view_position.x;
+    in[22] = view_position.y;
+    in[23] = view_position.z;
+    in[24] = no_points;
+}
+
+const OFFSETS* model_offsets(void) {
+    double in[INPUTS];
+    projection_inputs(in);
+    if (offsets_kept && memcmp(in, made_from, sizeof in) == 0) return offsets;
+    for (int i = 0; i < no_points && i < MAX_POINTS; i++) {
+        OFFSETS* o = &offsets[i];
+        o->across = o->up = o->dist = 0.0;
+        o->status = project_offsets(&points[i], 0, &o->across, &o->up, &o->dist);
+    }
+    memcpy(made_from, in, sizeof in);
+    offsets_kept = 1;
+    return offsets;
+}
+
+void forget_offsets(void) { offsets_kept = 0; }
+
+void project_model(void) {
+    const OFFSETS* o = model_offsets();
+    for (int i = 0; i < no_points; i++) place(&points[i], o[i].status, o[i].across, o[i].up, o[i].dist);
+    offsets_kept = 0;
 }
 
 void draw_shadow(int i) {
@@ -91,33 +145,29 @@ static double order_key(int i) {
     return key < NEAREST_KEY ? 0.0 : key;
 }
 
-void drawinorder(void) {
+int painter_order(int* order) {
     double key[MAX_POLYS];
-    planemask(3);
+    int count = 0;
     for (int i = 0; i < no_polys; i++) {
-        if (polys[i].color == SHADOW_COLOR) {
-            draw_shadow(i);
-            key[i] = 0.0;
-        } else {
-            key[i] = order_key(i);
-        }
+        key[i] = polys[i].color == SHADOW_COLOR ? 0.0 : order_key(i);
+        if (key[i] > 0.0) order[count++] = i;
     }
-    for (;;) {
-        int k = -1;
-        double largest = 0.0;
-        for (int i = 0; i < no_polys; i++)
-            if (key[i] > largest) {
-                largest = key[i];
-                k = i;
-            }
-        if (k < 0) break;
-        drawpoly(&polys[k], points);
-        key[k] = 0.0;
-    }
+    // Far to near; the stable sort keeps equal keys in index order.
+    std::stable_sort(order, order + count, [&key](int a, int b) { return key[a] > key[b]; });
+    return count;
+}
+
+void drawinorder(void) {
+    int order[MAX_POLYS];
+    planemask(3);
+    for (int i = 0; i < no_polys; i++)
+        if (polys[i].color == SHADOW_COLOR) draw_shadow(i);
+    int count = painter_order(order);
+    for (int j = 0; j < count; j++) drawpoly(&polys[order[j]], points);
 }
 
 void draw_front(void) {
-    for (int i = 0; i < no_points; i++) project(&points[i], 0);
+    project_model();
     drawinorder();
     input::sync();
     dumpscan();

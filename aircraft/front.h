@@ -47,8 +47,28 @@ int project(POINT* p, int shadow_flag);
 // pixels, across (right) and up, and its distance; 1, with nothing
 // written, when it has no direction from the eye.
 int project_offsets(const POINT* p, int shadow_flag, double* across, double* up, double* distance);
+// A model point's projection at k = 1: project_offsets' values and result.
+struct OFFSETS {
+    double across, up, dist;
+    int status;
+};
+// The projection at k = 1 of every model point (no_points entries), made
+// at most once a frame: the camera reads the model's extent from it and
+// the frame's draw_front places the points from it. Made again when the
+// attitude, view, position, observer or number of points changed.
+const OFFSETS* model_offsets(void);
+// Projects every model point as project(p, 0) does, from model_offsets;
+// the next frame's offsets are made afresh.
+void project_model(void);
+// Drops the offsets kept (a model loaded or released).
+void forget_offsets(void);
 // Draws the shadow of polygon i (colour 1) dropped onto the ground.
 void draw_shadow(int i);
+// The painter's order of the model's polygons other than shadows: the
+// indices of those with a key (mean vertex distance, 0 when not drawn),
+// largest key first, equal keys in index order. Fills order (MAX_POLYS
+// entries) and returns how many it holds.
+int painter_order(int* order);
 // Draws every polygon: shadows first, then far to near by mean distance.
 void drawinorder(void);
 // Draws the aircraft into the off-screen band, calls sync, and copies the

@@ -189,6 +189,7 @@ static int read_model(FILE* f, int max_points, int max_polys) {
 
 // Releases the blocks of polygons 0..no_polys - 1 and empties the store.
 static void release_store(void) {
+    forget_offsets();
     for (int i = 0; i < no_polys && i < MAX_POLYS; i++) {
         free(polys[i].verts);
         polys[i].verts = nullptr;

@@ -54,6 +54,24 @@ void traceline(POINT* p1, POINT* p2, void (*addpoint)(int col, int row)) {
     if (delta_x < 0) delta_x = -delta_x;
     if (delta_y < 0) delta_y = -delta_y;
     int distance = delta_x > delta_y ? delta_x : delta_y;
+    if (delta_x > delta_y) {
+        // The walk below steps a column every pass after the first and a
+        // row only on some: the j-th row is reached on pass
+        // floor(j * delta_x / delta_y), with the column moved as many
+        // times. Go from row to row instead.
+        const int whole = delta_x / delta_y, part = delta_x % delta_y;
+        int k = 0, rest = 0;
+        for (int j = 1; j <= delta_y; j++) {
+            k += whole;
+            rest += part;
+            if (rest >= delta_y) {
+                rest -= delta_y;
+                k++;
+            }
+            addpoint(startx + incx * k, starty + incy * j);
+        }
+        return;
+    }
     int x = 0, y = 0;
     for (int k = 0; k <= distance; k++) {
         x += delta_x;

@@ -3,19 +3,20 @@
 // and the view swinging across the seam. For each draw_back of the flight:
 // the video bytes it wrote (against a full repaint of 480 rows of 80 bytes),
 // and its cost in host time and in emulated time; and the whole frame's
-// drawing (draw_back and draw_front) in host time. At zoom 1, 2 and 4 (the
-// benchmark's argument is ten times k). KEX_BENCH_DATA names another data
-// directory (for runs side by side with older code).
+// drawing (draw_back and draw_front) in host time. BM_DrawBackScriptedFlight
+// flies at zoom 1 (the name it has had from the start, so that older trees'
+// figures compare); BM_DrawBackScriptedFlightZoom at zoom 2 and 4 (its
+// argument is ten times k). KEX_BENCH_DATA names another data directory.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
 #include "aircraft/front.h"
+#include "bench/bench_data.h"
 #include "flight/camera.h"
 #include "flight/flight.h"
 #include "pc/clock.h"
@@ -26,12 +27,6 @@
 #include "video/graph.h"
 
 namespace {
-
-// The data flown: KEX_BENCH_DATA, else the source tree's data/.
-std::filesystem::path data_dir(void) {
-    const char* d = getenv("KEX_BENCH_DATA");
-    return d && *d ? std::filesystem::path(d) : std::filesystem::path(KEX_SOURCE_DIR) / "data";
-}
 
 enum { FRAMES = 2400, FULL_REPAINT_BYTES = 480 * 80 };
 
@@ -76,7 +71,7 @@ void controls_at(int frame) {
 
 // One scripted flight; every draw_back after the set-up is sampled.
 std::vector<Sample> fly(double k) {
-    std::filesystem::current_path(data_dir());
+    std::filesystem::current_path(bench_data_dir());
     char line[TEXT_SIZE];
     char model[] = "bipe.dat";
     vmode(0x12);
@@ -117,10 +112,10 @@ std::vector<Sample> fly(double k) {
     return samples;
 }
 
-void BM_DrawBackScriptedFlight(benchmark::State& state) {
+void scripted_flight(benchmark::State& state, double k) {
     std::vector<Sample> all;
     for (auto _ : state) {
-        std::vector<Sample> s = fly(state.range(0) / 10.0);
+        std::vector<Sample> s = fly(k);
         double host = 0;
         for (const Sample& x : s) host += x.host_us;
         state.SetIterationTime(host / 1e6);
@@ -149,14 +144,19 @@ void BM_DrawBackScriptedFlight(benchmark::State& state) {
     state.counters["front_us_mean"] = front / n;
     state.counters["frame_us_mean"] = (host + front) / n;
 }
-BENCHMARK(BM_DrawBackScriptedFlight)->Arg(10)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DrawBackScriptedFlight(benchmark::State& state) { scripted_flight(state, 1.0); }
+BENCHMARK(BM_DrawBackScriptedFlight)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_DrawBackScriptedFlightZoom(benchmark::State& state) { scripted_flight(state, state.range(0) / 10.0); }
+BENCHMARK(BM_DrawBackScriptedFlightZoom)->Arg(20)->Arg(40)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // For comparison: every row of the window painted whole.
 void BM_FullRepaint(benchmark::State& state) {
     vmode(0x12);
     writemode(3);
     planemask(15);
-    std::filesystem::current_path(data_dir());
+    std::filesystem::current_path(bench_data_dir());
     init_back();
     planemask(12);
     uint64_t bytes = 0, ns = 0, count = 0;

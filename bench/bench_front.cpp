@@ -2,14 +2,18 @@
 // conversion into the band and the copy to the screen (the retrace wait
 // left out), at a typical distance and close up. Besides host time, each
 // case reports the emulated PC's time for the frame (pc_ns_per_frame): the
-// port and video-memory accesses it charges.
+// port and video-memory accesses it charges. BM_FrontFrameManyPolygons is
+// the same frame with the biplane's polygons repeated up to 194, where the
+// painter's order weighs most.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <string>
 
 #include "aircraft/front.h"
+#include "bench/bench_data.h"
 #include "flight/camera.h"
 #include "flight/matrix.h"
 #include "pc/clock.h"
@@ -19,7 +23,7 @@
 namespace {
 
 int load_biplane(void) {
-    std::filesystem::current_path(std::string(KEX_SOURCE_DIR) + "/data");
+    std::filesystem::current_path(bench_data_dir());
     vmode(0x12);
     writemode(3);
     char name[] = "bipe.dat";
@@ -45,11 +49,25 @@ void frame_work(void) {
     dumpscan();
 }
 
-void BM_FrontFrame(benchmark::State& state) {
+// The biplane's polygons repeated in their order up to `count`, each copy
+// with a vertex block of its own (free_front releases them).
+void repeat_polygons(int count) {
+    int n = no_polys;
+    for (int i = n; i < count && i < MAX_POLYS; i++) {
+        const POLY& from = polys[i % n];
+        int* verts = (int*)malloc(sizeof(int) * (size_t)from.no_points);
+        memcpy(verts, from.verts, sizeof(int) * (size_t)from.no_points);
+        polys[i] = POLY{from.color, from.no_points, verts};
+        no_polys = i + 1;
+    }
+}
+
+void front_frames(benchmark::State& state, int polygons) {
     if (load_biplane() != 0) {
         state.SkipWithError("bipe.dat does not load");
         return;
     }
+    if (polygons) repeat_polygons(polygons);
     place((double)state.range(0));
     frame_work();  // the first frame erases nothing; measure steady frames
     uint64_t emulated = 0;
@@ -70,11 +88,17 @@ void BM_FrontFrame(benchmark::State& state) {
         }
     state.counters["rows"] = rows;
     state.counters["extent_pixels"] = pixels;
+    state.counters["polygons"] = no_polys;
     free_front();
 }
+
+void BM_FrontFrame(benchmark::State& state) { front_frames(state, 0); }
 // 120 units: a typical distance in the pilot's view; 16: close up, the
 // aircraft over about a third of the screen.
 BENCHMARK(BM_FrontFrame)->Arg(120)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+void BM_FrontFrameManyPolygons(benchmark::State& state) { front_frames(state, 194); }
+BENCHMARK(BM_FrontFrameManyPolygons)->Arg(120)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -110,14 +110,18 @@ void findzoom(void) {
     zoom_col = clamp_int(trunc_int(across) + 320, 0, 639);
     zoom_row = clamp_int(240 - trunc_int(up), 0, 479);
 
+    // Without autozoom, at k = 1 the extent is not used.
+    if (!autozoom && zoom == 1.0) return;
+
     // The model's extent on screen at k = 1.
     double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+    const OFFSETS* o = model_offsets();
     for (int k = 0; k < no_points; k++) {
-        if (project_offsets(&points[k], 0, &across, &up, &dist) != 0) continue;
-        if (320 + across < left) left = 320 + across;
-        if (320 + across > right) right = 320 + across;
-        if (240 - up < top) top = 240 - up;
-        if (240 - up > bottom) bottom = 240 - up;
+        if (o[k].status != 0) continue;
+        if (320 + o[k].across < left) left = 320 + o[k].across;
+        if (320 + o[k].across > right) right = 320 + o[k].across;
+        if (240 - o[k].up < top) top = 240 - o[k].up;
+        if (240 - o[k].up > bottom) bottom = 240 - o[k].up;
     }
     if (left > right) return;
     if (autozoom) {

@@ -28,14 +28,18 @@ static int read_joystick(void) {
     if (jrudder) mask += 4;
 
     outportb(GAME_PORT, 0xFF);  // starts the four one-shots
-    for (int pass = 1; pass < JOY_PASSES; pass++) {
-        int x = inportb(GAME_PORT);
-        if (x & 1) joy.ax++;
-        if (x & 2) joy.ay++;
-        if (x & 4) joy.bx++;
-        if (x & 8) joy.by++;
-        if (inportb(INPUT_STATUS) & RETRACE_BIT) saw_sync = 1;
+    // One pass reads the game port and the status; the PC answers a run of
+    // passes that read the same at once.
+    for (int pass = 1; pass < JOY_PASSES;) {
+        unsigned char x, status;
+        int n = (int)game_port_run((unsigned char)mask, (unsigned)(JOY_PASSES - pass), &x, &status);
+        if (x & 1) joy.ax += n;
+        if (x & 2) joy.ay += n;
+        if (x & 4) joy.bx += n;
+        if (x & 8) joy.by += n;
+        if (status & RETRACE_BIT) saw_sync = 1;
         if ((x & mask) == 0) break;
+        pass += n;
     }
 
     ejoy = joy.ay - ejoycal;

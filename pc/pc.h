@@ -8,6 +8,13 @@
 // I/O ports (one ISA bus cycle each). Ports without a device read FFh.
 unsigned char inportb(unsigned port);
 void outportb(unsigned port, unsigned char value);
+// The joystick loop's reads in runs: inportb(201h) then inportb(3DAh), pass
+// after pass, for as long as both would read what the first pass read and
+// that game-port value has a bit of `busy` set; at least one pass, at most
+// `most`. Gives the two values and returns the passes; emulated time and
+// every value read are those of the passes one by one (no deadline falls
+// inside a run).
+unsigned game_port_run(unsigned char busy, unsigned most, unsigned char* game, unsigned char* status);
 
 // Video memory: the 64 KiB window at segment A000h (four planes behind it).
 // Offsets are taken modulo 65536, so no access can leave the planes.
@@ -21,6 +28,9 @@ void vmem_fill(unsigned offset, unsigned count, unsigned char value);
 void vmem_copy_clear(unsigned source, unsigned dest, unsigned count);
 // The same as vmem_read(offset), vmem_write(offset, value).
 void vmem_read_write(unsigned offset, unsigned char value);
+// A span's bytes at once: the same as vmem_read_write(offset, first),
+// vmem_fill(offset + 1, count, 0xFF), vmem_read_write(offset + 1 + count, last).
+void vmem_span(unsigned offset, unsigned char first, unsigned count, unsigned char last);
 // The same as vmem_read(source), vmem_write(source, 0xFF),
 // vmem_write(dest, value).
 void vmem_copy_edge(unsigned source, unsigned dest, unsigned char value);

@@ -71,9 +71,12 @@ void write_game_port(void) {
     for (int i = 0; i < 4; i++) one_shot_end_ns[i] = pc_ns + one_shot_ns(axes[i]);
 }
 
+int game_port_present = 0;   // whether the last read found a stick
+
 unsigned char read_game_port(void) {
     int axes[4];
-    if (!pc_joystick(axes)) return 0xFF;
+    game_port_present = pc_joystick(axes);
+    if (!game_port_present) return 0xFF;
     unsigned char value = 0xF0;   // buttons 1..4 not pressed
     for (int i = 0; i < 4; i++)
         if (pc_ns < one_shot_end_ns[i]) value |= (unsigned char)(1u << i);
@@ -150,6 +153,41 @@ void outportb(unsigned port, unsigned char value) {
             }
         break;
     }
+}
+
+// After the first pass, which ended at t with the status read (its game
+// port read at t - COST_PORT_NS), pass p reads the game port at
+// t + p * PASS_NS - COST_PORT_NS and the status at t + p * PASS_NS. The
+// further passes reading the same are those before the next deadline, the
+// end of a one-shot the first read saw running, and the next change of the
+// retrace; the host's stick changes only where it takes its events, at a
+// deadline.
+unsigned game_port_run(unsigned char busy, unsigned most, unsigned char* game, unsigned char* status) {
+    *game = inportb(PORT_GAME);
+    // A deadline at the status read may change the stick after the game
+    // port was read: that pass goes alone.
+    const int deadline_between = pc_ns + COST_PORT_NS >= pc_due_ns;
+    *status = inportb(PORT_INPUT_STATUS_1);
+    if (most <= 1 || deadline_between || !(*game & busy) || lpt_at(PORT_GAME)) return 1;
+    const uint64_t t = pc_ns, PASS_NS = 2 * COST_PORT_NS;
+    if (pc_due_ns <= t) return 1;
+    uint64_t passes = (pc_due_ns - 1 - t) / PASS_NS;
+    if (game_port_present)
+        for (int i = 0; i < 4; i++)
+            if ((*game >> i) & 1) {
+                uint64_t p = (one_shot_end_ns[i] + COST_PORT_NS - 1 - t) / PASS_NS;
+                if (p < passes) passes = p;
+            }
+    if (!pc_no_vsync) {
+        uint64_t start = pc_retrace_start(pc_retrace_index(t));
+        uint64_t change = t - start < RETRACE_NS ? start + RETRACE_NS : pc_retrace_start(pc_retrace_index(t) + 1);
+        uint64_t p = (change - 1 - t) / PASS_NS;
+        if (p < passes) passes = p;
+    }
+    if (passes > most - 1) passes = most - 1;
+    pc_ns += passes * PASS_NS;   // before the deadline: no slow path
+    last_status_ns = pc_ns;
+    return 1 + (unsigned)passes;
 }
 
 unsigned bios_peekw(unsigned offset) {

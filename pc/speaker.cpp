@@ -65,6 +65,7 @@ int batched = 0;
 
 double tick_of(uint64_t ns) { return (double)ns * PIT_HZ / NS_PER_S; }
 double sample_end(uint64_t k) { return (double)(k + 1) * PIT_HZ / (double)SPEAKER_RATE; }
+double sample_begin(uint64_t k) { return k == 0 ? 0 : sample_end(k - 1); }
 
 // The count runs from the next clock after the event at tick t.
 double next_clock(double t) { return std::floor(t) + 1; }
@@ -179,6 +180,14 @@ void emit(int16_t value) {
     }
 }
 
+// One sample of mean level `in` through the DC-blocking filter, out.
+void filter_and_emit(double in) {
+    dc_out = in - dc_in + DC_POLE * dc_out;
+    dc_in = in;
+    double v = dc_out * VOLUME;
+    emit((int16_t)(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)));
+}
+
 // Renders up to tick t with the state as it stands.
 void render_to(double t) {
     if (t <= rendered) return;
@@ -188,18 +197,25 @@ void render_to(double t) {
         while (sample_end(sample) <= t) sample++;
         return;
     }
+    // The state stands for the whole render: the speaker off, or its output
+    // held, is one level throughout. Then each whole sample's mean is that
+    // level exactly (level times the sample's ticks over its ticks), and
+    // only the filter runs.
+    int level = 0;
+    const int one_level = !data || holding(&level);
     for (;;) {
         double end = sample_end(sample);
+        if (one_level && end <= t && high == 0 && rendered == sample_begin(sample)) {
+            const double in = data ? level : 0.0;
+            for (; end <= t; end = sample_end(++sample)) filter_and_emit(in);
+            rendered = sample_end(sample - 1);
+            continue;
+        }
         double to = end < t ? end : t;
         if (data) high += high_between(rendered, to);
         rendered = to;
         if (end > t) break;
-        double begin = sample == 0 ? 0 : sample_end(sample - 1);
-        double in = high / (end - begin);
-        dc_out = in - dc_in + DC_POLE * dc_out;
-        dc_in = in;
-        double v = dc_out * VOLUME;
-        emit((int16_t)(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)));
+        filter_and_emit(high / (end - sample_begin(sample)));
         high = 0;
         sample++;
     }

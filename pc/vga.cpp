@@ -299,6 +299,48 @@ void vmem_read_write(unsigned offset, unsigned char value) {
     pc_ns += 2 * COST_VMEM_NS;
 }
 
+void vmem_span(unsigned offset, unsigned char first, unsigned count, unsigned char last) {
+    offset &= VGA_PLANE_SIZE - 1;
+    const uint64_t end = (uint64_t)offset + count + 2;   // one past the last edge
+    if (!bulk_state() || end > VGA_PLANE_SIZE || (offset < VISIBLE_BYTES && end > VISIBLE_BYTES) ||
+        accesses_before_due(COST_VMEM_NS, count + 4) < count + 4) {
+        vmem_read_write(offset, first);
+        vmem_fill(offset + 1, count, 0xFF);
+        vmem_read_write(offset + 1 + count, last);
+        return;
+    }
+    const unsigned tail = offset + 1 + count;
+    const uint8_t map_mask = vga.seq[SEQ_MAP_MASK], set_reset = vga.gc[GC_SET_RESET];
+    const int visible = counts_for_dirty(offset);
+    uint8_t changed_first = 0, changed_middle = 0, changed_last = 0;
+    for (int p = 0; p < 4; p++) {
+        uint8_t* plane = vga.plane[p];
+        // The last access to read is the tail's, after the run was filled
+        // (the run does not reach it): its bytes are the latches.
+        vga.latch[p] = plane[tail];
+        if (!((map_mask >> p) & 1)) continue;
+        const uint8_t sr = ((set_reset >> p) & 1) ? 0xFF : 0x00;
+        uint8_t out = masked(sr, plane[offset], first);
+        changed_first |= plane[offset] ^ out;
+        plane[offset] = out;
+        uint8_t* d = plane + offset + 1;
+        if (visible && !vga_dirty)
+            for (unsigned i = 0; i < count; i++) changed_middle |= d[i] ^ sr;
+        memset(d, sr, count);
+        out = masked(sr, plane[tail], last);
+        changed_last |= plane[tail] ^ out;
+        plane[tail] = out;
+    }
+    if (visible) {
+        if (changed_first) changed_at(offset);
+        if (changed_middle) vga_dirty = 1;
+        mark_rows(offset + 1, count);
+        if (changed_last) changed_at(tail);
+    }
+    vga_bytes_written += count + 2;
+    pc_ns += (count + 4) * COST_VMEM_NS;
+}
+
 void vmem_copy_edge(unsigned source, unsigned dest, unsigned char value) {
     source &= VGA_PLANE_SIZE - 1;
     dest &= VGA_PLANE_SIZE - 1;

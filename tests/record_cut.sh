@@ -26,6 +26,7 @@ while IFS='|' read -r signal script rows; do
     # The log goes through a FIFO, written in place row by row, so its rows
     # can be counted while the run goes on.
     mkfifo log.fifo
+    : >cut.csv   # there before the count below reads it
     cat log.fifo >cut.csv &
     reader=$!
     # shellcheck disable=SC2086

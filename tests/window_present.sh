@@ -23,6 +23,7 @@ start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 # The telemetry comes through a FIFO, so the test types each key a number of
 # frames after the last, whatever the machine's speed.
 mkfifo "$work/log.fifo"
+: >"$work/flight.csv"   # there before the test reads it
 cat "$work/log.fifo" >"$work/flight.csv" &
 reader=$!
 KEX_PRESENT_LOG="$work/present.log" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \

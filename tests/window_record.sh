@@ -16,6 +16,7 @@ start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 # the flight shows the last one, whatever the machine's speed.
 script="1 joy:ax=0 +160 joy:ax=0.3 +60 joy:ax=-0.2 joy:ay=0.02 +60 joy:ax=0 joy:ay=0"
 mkfifo "$work/log.fifo"
+: >"$work/window.csv"   # there before the test reads it
 cat "$work/log.fifo" >"$work/window.csv" &
 reader=$!
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \

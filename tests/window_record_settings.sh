@@ -15,8 +15,10 @@ echo "zoom = 2" >"$XDG_CONFIG_HOME/kestrix/kex.conf"
 # The log and the recording go through FIFOs, written row by row and group
 # by group, so the test sees how far the flight has come.
 mkfifo "$work/log.fifo" "$work/keys.fifo"
+: >"$work/window.csv"   # there before the test reads it
 cat "$work/log.fifo" >"$work/window.csv" &
 readers=$!
+: >"$work/flight.keys"   # there before the test reads it
 cat "$work/keys.fifo" >"$work/flight.keys" &
 readers="$readers $!"
 rows() { echo $(($(wc -l <"$work/window.csv") - 1)); }

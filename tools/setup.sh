@@ -5,6 +5,8 @@ packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev libbench
           xvfb x11-apps xauth xdotool python3
           # the fuzz targets (tools/fuzz.sh): clang and its libFuzzer runtime
           clang libclang-rt-dev
+          # the instructions a flight frame in tools/bench.sh (callgrind)
+          valgrind
           # the web page (tools/web.sh) and its test in a real browser
           emscripten node-acorn chromium-headless-shell)
 missing=()

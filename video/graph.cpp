@@ -72,10 +72,7 @@ void hline3(int x, int y, int bits) {
         return;
     }
     bits = bits + i - 8;
-    vmem_read_write(offset++, (unsigned char)mask);
-    vmem_fill(offset, (unsigned)(bits >> 3), 0xFF);
-    offset += (unsigned)(bits >> 3);
-    vmem_read_write(offset, (unsigned char)hline_fixmask[bits & 7]);
+    vmem_span(offset, (unsigned char)mask, (unsigned)(bits >> 3), (unsigned char)hline_fixmask[bits & 7]);
 }
 
 void copyline(int x, int y, int bits, int source_row) {

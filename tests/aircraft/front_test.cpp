@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "aircraft/front.h"
 #include "flight/matrix.h"
@@ -166,6 +168,78 @@ TEST_F(Front, EqualKeysDrawTheLowerIndexFirstAndNearerPolygonsLast) {
     v = frame();
     EXPECT_EQ(v[640 * 240 + 320], 3) << "the small near square in front";
     EXPECT_GT(count_value(v, 2), 0);
+}
+
+// The painter's order as a scan over every polygon found it: the largest
+// key first (the first of equal keys), until no key above 0 is left.
+std::vector<int> scan_order(void) {
+    double key[MAX_POLYS];
+    for (int i = 0; i < no_polys; i++) {
+        key[i] = 0.0;
+        if (polys[i].color == SHADOW_COLOR) continue;
+        double sum = 0.0;
+        int k = 0;
+        for (; k < polys[i].no_points; k++) {
+            if (!(points[polys[i].verts[k]].dist > 0.0)) break;
+            sum += points[polys[i].verts[k]].dist;
+        }
+        if (k < polys[i].no_points) continue;
+        key[i] = sum / polys[i].no_points < 0.01 ? 0.0 : sum / polys[i].no_points;
+    }
+    std::vector<int> order;
+    for (;;) {
+        int k = -1;
+        double largest = 0.0;
+        for (int i = 0; i < no_polys; i++)
+            if (key[i] > largest) {
+                largest = key[i];
+                k = i;
+            }
+        if (k < 0) break;
+        order.push_back(k);
+        key[k] = 0.0;
+    }
+    return order;
+}
+
+TEST(PainterOrder, IsTheScansOrderOnEqualAndNearEqualKeys) {
+    // Distances from a few values, their neighbours in the last bit, the
+    // 0.01 limit's and 0 (no projection): many polygons share a key, or
+    // miss it by a rounding.
+    free_front();  // the tables hold only this test's polygons
+    const double base[] = {0.0, 0.01, 0.02, 1.0, 3.0, 7.5, 120.0, 1e300};
+    std::mt19937 random(24);
+    static int verts[MAX_POLYS][6];
+    for (int round = 0; round < 300; round++) {
+        no_points = 1 + (int)(random() % 12);
+        for (int i = 0; i < no_points; i++) {
+            double d = base[random() % 8];
+            int nudge = (int)(random() % 3);
+            if (nudge == 1) d = std::nextafter(d, 0.0);
+            if (nudge == 2) d = std::nextafter(d, 1e308);
+            points[i].dist = d;
+        }
+        no_polys = round < 10 ? round : 1 + (int)(random() % MAX_POLYS);
+        for (int i = 0; i < no_polys; i++) {
+            polys[i].color = random() % 5 == 0 ? SHADOW_COLOR : 2 + (int)(random() % 3);
+            polys[i].no_points = 1 + (int)(random() % 6);
+            polys[i].verts = verts[i];
+            for (int k = 0; k < polys[i].no_points; k++) verts[i][k] = (int)(random() % no_points);
+            // Some polygons are another's vertices in another order: the
+            // same distances summed otherwise, equal or a rounding apart.
+            if (i > 0 && random() % 3 == 0) {
+                polys[i].no_points = polys[i - 1].no_points;
+                for (int k = 0; k < polys[i].no_points; k++)
+                    verts[i][k] = verts[i - 1][(k + 1) % polys[i].no_points];
+            }
+        }
+        std::vector<int> expected = scan_order();
+        int order[MAX_POLYS];
+        int count = painter_order(order);
+        ASSERT_EQ(std::vector<int>(order, order + count), expected) << "round " << round;
+    }
+    for (POLY& p : polys) p.verts = nullptr;
+    no_polys = no_points = 0;
 }
 
 TEST_F(Front, PolygonsNearerThanAHundredthAreNotDrawn) {

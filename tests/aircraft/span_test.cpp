@@ -57,6 +57,41 @@ TEST(Traceline, EveryRowAfterTheStartOnceEndingAtTheEndPoint) {
     }
 }
 
+// The edge walked pass by pass: each pass moves the column and the row by
+// their share of the longer extent, handing over the point at each row step.
+static std::vector<std::pair<int, int>> walked(int x0, int y0, int x1, int y1) {
+    std::vector<std::pair<int, int>> v;
+    int dx = x1 - x0, dy = y1 - y0;
+    if (dy == 0) return {{x1, y1}};
+    int incx = dx > 0 ? 1 : (dx < 0 ? -1 : 0), incy = dy > 0 ? 1 : -1;
+    dx = dx < 0 ? -dx : dx;
+    dy = dy < 0 ? -dy : dy;
+    int d = dx > dy ? dx : dy, x = 0, y = 0;
+    for (int k = 0; k <= d; k++) {
+        x += dx;
+        y += dy;
+        if (x > d) {
+            x -= d;
+            x0 += incx;
+        }
+        if (y > d) {
+            y -= d;
+            y0 += incy;
+            v.push_back({x0, y0});
+        }
+    }
+    return v;
+}
+
+TEST(Traceline, HandsOverThePointsOfTheWalkPassByPass) {
+    for (int dx = -70; dx <= 70; dx++)
+        for (int dy = -70; dy <= 70; dy++)
+            ASSERT_EQ(trace(at(100, 200), at(100 + dx, 200 + dy)), walked(100, 200, 100 + dx, 200 + dy))
+                << dx << ", " << dy;
+    const int ends[][4] = {{-2000, 5, 3000, 17}, {639, 479, 0, 0}, {0, 0, 639, 1}, {-5000, -3, 5000, 3}};
+    for (const auto& c : ends) ASSERT_EQ(trace(at(c[0], c[1]), at(c[2], c[3])), walked(c[0], c[1], c[2], c[3]));
+}
+
 TEST(Addpoint, DropsRowsOffTheScreenAndClampsColumns) {
     front_test::start_flight();
     low_row = 480;

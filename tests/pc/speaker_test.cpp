@@ -283,4 +283,35 @@ TEST_F(Speaker, RendersTheToneInEmulatedTime) {
     for (size_t k = 22050; k < heard.size(); k++) ASSERT_EQ(heard[k], 0) << k;
 }
 
+// Idle stretches (the speaker off, the output held by the gate or with no
+// count) after a tone, rendered in one go and in pieces shorter than a
+// sample that never start on a sample's edge: the same samples.
+TEST_F(Speaker, IdleStretchesRenderInOneGoAsInPieces) {
+    auto fly = [this](uint64_t step) {
+        SetUp();
+        pc_events.sound = listen;
+        auto to = [step](uint64_t until) {
+            if (step)
+                for (uint64_t t = pc_ns; t < until; t += step) speaker_flush(t);
+            speaker_flush(until);
+            pc_ns = until;
+        };
+        tone(3, 1193);
+        to(300000000);
+        outportb(0x61, 1);   // data off: the filter's tail
+        to(700000000);
+        outportb(0x61, 3);
+        to(900000000);
+        outportb(0x61, 2);   // gate low: the output held high
+        to(1300000000);
+        outportb(0x43, 0x80 | 0x30);   // mode 0, no count yet: held low
+        to(1700000000);
+        return heard;
+    };
+    std::vector<int16_t> whole = fly(0);
+    ASSERT_EQ(whole.size(), 74970u);
+    EXPECT_NE(whole[13300], 0) << "the tail is still heard after data off";
+    EXPECT_EQ(fly(10001), whole);
+}
+
 }  // namespace

@@ -159,4 +159,40 @@ protected:
     std::filesystem::path old_dir;
 };
 
+// A headless PC whose only deadlines are the times in `deadlines`; each
+// delivery logs its time in `delivered` and then calls `on_deadline`.
+class Deadlines : public ::testing::Test {
+public:
+    static inline std::vector<uint64_t> deadlines, delivered;
+    static inline void (*on_deadline)(void) = nullptr;
+    static uint64_t next_due(void) {
+        for (uint64_t d : deadlines)
+            if (d > pc_ns) return d;
+        return UINT64_MAX;
+    }
+    static void deliver(uint64_t now) {
+        delivered.push_back(now);
+        if (on_deadline) on_deadline();
+    }
+
+protected:
+    void SetUp() override {
+        reset();
+        pc_host = &headless;
+        saved = pc_events;
+        pc_events = PC_EVENTS{};
+        pc_events.next_due_ns = next_due;
+        pc_events.deliver = deliver;
+        deadlines.clear();
+        delivered.clear();
+    }
+    void TearDown() override {
+        pc_events = saved;
+        pc_no_vsync = 0;
+        pc_host = &host_headless;
+        on_deadline = nullptr;
+    }
+    PC_EVENTS saved;
+};
+
 }  // namespace test_pc
