@@ -23,6 +23,7 @@ static const double DEG = PI / 180.0;
 static const double GROUND_Z = -10.0 * UNIT_M;  // m
 static const double SLIP_SPEED = 0.1;           // m/s below which friction eases to nothing
 static const double POST_STALL_DRAG = 1.2;      // drag growth past the stall, per sin^2 alpha
+static const double POST_STALL_AFT = 0.25;      // chords the wing's force moves aft, fully stalled
 
 // ---------------------------------------------------------------- the file
 
@@ -230,15 +231,33 @@ double real_lift_coefficient(double alpha, double slope, double alpha0, double c
     return lin;
 }
 
+// The angle at which a surface at alpha stalled (upright or inverted), or
+// 0 when it has not.
+static int stalled(const REAL_SURFACE* s, double alpha, double* edge) {
+    double ae = alpha - s->alpha0;
+    if (s->slope * ae > s->cl_max) *edge = s->alpha0 + s->cl_max / s->slope;
+    else if (s->slope * ae < s->cl_min) *edge = s->alpha0 + s->cl_min / s->slope;
+    else return 0;
+    return 1;
+}
+
 // Extra drag past the stall: grows with sin^2 alpha from the stall angle on.
 static double stall_drag(const REAL_SURFACE* s, double alpha) {
-    double ae = alpha - s->alpha0;
     double edge;
-    if (s->slope * ae > s->cl_max) edge = s->alpha0 + s->cl_max / s->slope;
-    else if (s->slope * ae < s->cl_min) edge = s->alpha0 + s->cl_min / s->slope;
-    else return 0;
+    if (!stalled(s, alpha, &edge)) return 0;
     double extra = POST_STALL_DRAG * (sin(alpha) * sin(alpha) - sin(edge) * sin(edge));
     return extra > 0 ? extra : 0;
+}
+
+// How far the force of a stalled wing moves aft of its quarter chord: the
+// flow leaves the upper surface, and the centre of pressure goes back
+// towards mid-chord as the air meets the wing at right angles. In chords.
+static double stall_aft(const REAL_SURFACE* s, double alpha) {
+    double edge;
+    if (!stalled(s, alpha, &edge)) return 0;
+    double e2 = sin(edge) * sin(edge);
+    double sep = (sin(alpha) * sin(alpha) - e2) / (1.0 - e2);
+    return sep > 0 ? POST_STALL_AFT * sep : 0;
 }
 
 // ---------------------------------------------------------------- set-up
@@ -266,6 +285,7 @@ void real_prepare(REAL_AIRCRAFT* a, const FDM* d) {
         s->alpha0 = d->alpha0 * DEG;
         s->cl_max = d->cl_max, s->cl_min = d->cl_min, s->drop = d->stall_drop;
         s->cd0 = d->cd0, s->k = d->induced_k;
+        s->chord = d->chord;
         s->control = 0;
         s->shift = -sign * d->aileron[0] * DEG * d->aileron[1];  // roll right: the right half loses lift
     }
@@ -431,7 +451,8 @@ void real_forces(const RB_STATE* at, const double omega[3], void* context, doubl
             double drag_dir = -ca * chord + sa * s->n[k];
             f[k] = qs * (cl * lift_dir + cd * drag_dir);
         }
-        add_at(s->r, f, fb, moment);
+        double at[3] = {s->r[0], s->r[1] - s->chord * stall_aft(s, eff), s->r[2]};
+        add_at(at, f, fb, moment);
     }
     double airspeed2 = rb_dot(vb, vb);
     moment[0] += 0.5 * AIR_DENSITY * airspeed2 * d.wing_area * d.chord * d.cm0;

@@ -87,6 +87,7 @@ struct REAL_SURFACE {
     double r[3];       // m from the centre of gravity
     double n[3];       // normal: the direction of positive lift at zero angle
     double area, slope, alpha0, cl_max, cl_min, drop, cd0, k;
+    double chord;      // m: past the stall the force moves aft by a share of it (0: stays)
     double incidence;  // radians added to the geometric angle
     int control;       // 0 aileron, 1 elevator, 2 rudder, -1 none
     double shift;      // radians at full deflection
