@@ -217,14 +217,15 @@ int read_fdm(const char* file, FDM* d) {
 // ---------------------------------------------------------------- the curves
 
 double real_lift_coefficient(double alpha, double slope, double alpha0, double cl_max, double cl_min, double drop) {
-    double flat = sin(2.0 * alpha);  // a flat plate's lift, far past the stall
     double ae = alpha - alpha0;
     double lin = slope * ae;
     if (lin > cl_max) {
+        double flat = sin(2.0 * alpha);  // a flat plate's lift, far past the stall
         double fall = cl_max - drop * (ae - cl_max / slope);
         return fall > flat ? fall : flat;
     }
     if (lin < cl_min) {
+        double flat = sin(2.0 * alpha);
         double fall = cl_min + drop * (cl_min / slope - ae);
         return fall < flat ? fall : flat;
     }
@@ -322,6 +323,7 @@ void real_place(REAL_AIRCRAFT* a, const double origin[3], const double R[3][3]) 
         a->s.x[k] = origin[k] * UNIT_M + cg_w[k];
         a->s.v[k] = 0;
         a->s.L[k] = 0;
+        a->s.dv[k] = a->s.dL[k] = 0;
     }
     // Standing on its wheels when one is within a centimetre of the ground:
     // no touch-down then.
@@ -395,9 +397,12 @@ static void wheel_forces(const REAL_AIRCRAFT* a, const RB_STATE* at, const doubl
         if (len < 1e-6) fx = at->R[0][2], fy = at->R[1][2], len = sqrt(fx * fx + fy * fy);
         if (len < 1e-9) fx = 0, fy = 1, len = 1;
         fx /= len, fy /= len;
-        double turn = d.wheel[w].steer * DEG * a->c.rudder;
-        double cx = cos(turn), sx = sin(turn);
-        double rx = cx * fx - sx * fy, ry = sx * fx + cx * fy;  // turned towards the left for turn > 0
+        double rx = fx, ry = fy;
+        if (d.wheel[w].steer != 0) {  // turned towards the left for turn > 0
+            double turn = d.wheel[w].steer * DEG * a->c.rudder;
+            double cx = cos(turn), sx = sin(turn);
+            rx = cx * fx - sx * fy, ry = sx * fx + cx * fy;
+        }
         double sxd = ry, syd = -rx;                             // to its right
         double vf = vp[0] * rx + vp[1] * ry, vs = vp[0] * sxd + vp[1] * syd;
         double px = (at->x[0] + rw[0]) / UNIT_M, py = (at->x[1] + rw[1]) / UNIT_M;
@@ -482,7 +487,7 @@ static int crash(REAL_AIRCRAFT* a, const char* text) {
 }
 
 int real_step(REAL_AIRCRAFT* a, double dt) {
-    rb_step(&a->s, &a->body, dt, real_forces, a);
+    a->iterations = rb_step(&a->s, &a->body, dt, real_forces, a);
     if (!state_finite(&a->s)) return crash(a, "the flight left the numbers behind");
     for (int h = 0; h < a->d.points; h++) {
         double r[3], rw[3];

@@ -112,6 +112,7 @@ struct REAL_AIRCRAFT {
     char reason[96];       // why it crashed, for the strip
     double touch_sink, touch_tilt;   // at the last touch-down
     int on_runway_only;    // tests: every wheel rolls on the runway's friction
+    int iterations;        // the last step's midpoint iterations (the benchmark reports them)
 };
 
 // Sets up a from a description: body, surfaces, at rest, no wind.

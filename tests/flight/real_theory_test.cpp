@@ -69,22 +69,15 @@ FIGURES measure(const char* name) {
     // Best glide: the best ratio of the steady glides over the elevator's range.
     f.best_glide_predicted = 1.0 / (2.0 * sqrt(d.cd0 * d.induced_k));
     f.best_glide_speed_predicted = sqrt(2 * d.mass * GRAVITY / (AIR_DENSITY * d.wing_area * sqrt(d.cd0 / d.induced_k)));
-    for (double e = -0.4; e <= 0.8 + 1e-9; e += 0.05) {
+    // Stall: the slowest of those glides that the wing flies unstalled. A
+    // pull through the stall is no measure: the flight path curves and the
+    // load on the wing is not the weight.
+    double stall_alpha = d.alpha0 * PI / 180 + d.cl_max / d.lift_slope;
+    f.stall = 1e9;
+    for (double e = -0.4; e <= 1.0 + 1e-9; e += 0.05) {
         GLIDE g = glide(a, e, 1.5 * vs);
         if (g.steady && g.ratio > f.best_glide) f.best_glide = g.ratio, f.best_glide_speed = g.airspeed;
-    }
-    // Stall: the slowest steady glide, where the settled glide's angle of
-    // attack reaches the wing's stall angle (the elevator found by
-    // bisection). A pull through the stall is no measure: the flight path
-    // curves and the load on the wing is not the weight.
-    double stall_alpha = d.alpha0 * PI / 180 + d.cl_max / d.lift_slope;
-    double lo = 0, hi = 1;
-    f.stall = 0;
-    for (int k = 0; k < 12; k++) {
-        double e = 0.5 * (lo + hi);
-        GLIDE g = glide(a, e, 1.5 * vs);
-        if (g.steady && g.alpha < stall_alpha) lo = e, f.stall = g.airspeed;
-        else hi = e;
+        if (g.steady && g.alpha < stall_alpha && g.airspeed < f.stall) f.stall = g.airspeed;
     }
     f.stall_predicted = vs;
     // Phugoid: a short pull from the trimmed glide, then the time between
