@@ -1,6 +1,7 @@
 // One displayed frame of flight: the classic model's step against the real
 // model's four physics steps (1/60 s at 240 Hz), each aircraft in the air
-// in a turning climb, and on its wheels rolling.
+// in a turning climb, and on its wheels rolling; with the integrator's
+// midpoint iterations a step.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -32,11 +33,13 @@ void BM_RealFrameInTheAir(benchmark::State& state) {
     real_place(a, origin, R);
     a->s.v[1] = 15;
     a->c = REAL_CONTROLS{0.2, 0.3, 0.1, 0.7};
+    double iterations = 0, steps = 0;
     for (auto _ : state) {
-        for (int k = 0; k < PHYSICS_HZ / 60; k++) real_step(a, 1.0 / PHYSICS_HZ);
+        for (int k = 0; k < PHYSICS_HZ / 60; k++) real_step(a, 1.0 / PHYSICS_HZ), iterations += a->iterations, steps++;
         benchmark::DoNotOptimize(a->s);
         if (a->s.x[2] < 100) real_place(a, origin, R), a->s.v[1] = 15;
     }
+    state.counters["iterations"] = iterations / steps;
     state.SetLabel(FLEET[state.range(0)]);
 }
 BENCHMARK(BM_RealFrameInTheAir)->DenseRange(0, 4);
@@ -48,11 +51,13 @@ void BM_RealFrameOnTheWheels(benchmark::State& state) {
     double R[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     double origin[3] = {0, 0, -10};
     int frame = 0;
+    double iterations = 0, steps = 0;
     for (auto _ : state) {
-        for (int k = 0; k < PHYSICS_HZ / 60; k++) real_step(a, 1.0 / PHYSICS_HZ);
+        for (int k = 0; k < PHYSICS_HZ / 60; k++) real_step(a, 1.0 / PHYSICS_HZ), iterations += a->iterations, steps++;
         benchmark::DoNotOptimize(a->s);
         if (++frame % 120 == 0) real_place(a, origin, R);  // back to the start before it leaves the ground
     }
+    state.counters["iterations"] = iterations / steps;
     state.SetLabel(FLEET[state.range(0)]);
 }
 BENCHMARK(BM_RealFrameOnTheWheels)->DenseRange(0, 4);

@@ -23,6 +23,7 @@ static const double DEG = PI / 180.0;
 static const double GROUND_Z = -10.0 * UNIT_M;  // m
 static const double SLIP_SPEED = 0.1;           // m/s below which friction eases to nothing
 static const double POST_STALL_DRAG = 1.2;      // drag growth past the stall, per sin^2 alpha
+static const double POST_STALL_AFT = 0.25;      // chords the wing's force moves aft, fully stalled
 
 // ---------------------------------------------------------------- the file
 
@@ -216,29 +217,48 @@ int read_fdm(const char* file, FDM* d) {
 // ---------------------------------------------------------------- the curves
 
 double real_lift_coefficient(double alpha, double slope, double alpha0, double cl_max, double cl_min, double drop) {
-    double flat = sin(2.0 * alpha);  // a flat plate's lift, far past the stall
     double ae = alpha - alpha0;
     double lin = slope * ae;
     if (lin > cl_max) {
+        double flat = sin(2.0 * alpha);  // a flat plate's lift, far past the stall
         double fall = cl_max - drop * (ae - cl_max / slope);
         return fall > flat ? fall : flat;
     }
     if (lin < cl_min) {
+        double flat = sin(2.0 * alpha);
         double fall = cl_min + drop * (cl_min / slope - ae);
         return fall < flat ? fall : flat;
     }
     return lin;
 }
 
+// The angle at which a surface at alpha stalled (upright or inverted), or
+// 0 when it has not.
+static int stalled(const REAL_SURFACE* s, double alpha, double* edge) {
+    double ae = alpha - s->alpha0;
+    if (s->slope * ae > s->cl_max) *edge = s->alpha0 + s->cl_max / s->slope;
+    else if (s->slope * ae < s->cl_min) *edge = s->alpha0 + s->cl_min / s->slope;
+    else return 0;
+    return 1;
+}
+
 // Extra drag past the stall: grows with sin^2 alpha from the stall angle on.
 static double stall_drag(const REAL_SURFACE* s, double alpha) {
-    double ae = alpha - s->alpha0;
     double edge;
-    if (s->slope * ae > s->cl_max) edge = s->alpha0 + s->cl_max / s->slope;
-    else if (s->slope * ae < s->cl_min) edge = s->alpha0 + s->cl_min / s->slope;
-    else return 0;
+    if (!stalled(s, alpha, &edge)) return 0;
     double extra = POST_STALL_DRAG * (sin(alpha) * sin(alpha) - sin(edge) * sin(edge));
     return extra > 0 ? extra : 0;
+}
+
+// How far the force of a stalled wing moves aft of its quarter chord: the
+// flow leaves the upper surface, and the centre of pressure goes back
+// towards mid-chord as the air meets the wing at right angles. In chords.
+static double stall_aft(const REAL_SURFACE* s, double alpha) {
+    double edge;
+    if (!stalled(s, alpha, &edge)) return 0;
+    double e2 = sin(edge) * sin(edge);
+    double sep = (sin(alpha) * sin(alpha) - e2) / (1.0 - e2);
+    return sep > 0 ? POST_STALL_AFT * sep : 0;
 }
 
 // ---------------------------------------------------------------- set-up
@@ -266,6 +286,7 @@ void real_prepare(REAL_AIRCRAFT* a, const FDM* d) {
         s->alpha0 = d->alpha0 * DEG;
         s->cl_max = d->cl_max, s->cl_min = d->cl_min, s->drop = d->stall_drop;
         s->cd0 = d->cd0, s->k = d->induced_k;
+        s->chord = d->chord;
         s->control = 0;
         s->shift = -sign * d->aileron[0] * DEG * d->aileron[1];  // roll right: the right half loses lift
     }
@@ -302,6 +323,7 @@ void real_place(REAL_AIRCRAFT* a, const double origin[3], const double R[3][3]) 
         a->s.x[k] = origin[k] * UNIT_M + cg_w[k];
         a->s.v[k] = 0;
         a->s.L[k] = 0;
+        a->s.dv[k] = a->s.dL[k] = 0;
     }
     // Standing on its wheels when one is within a centimetre of the ground:
     // no touch-down then.
@@ -375,9 +397,12 @@ static void wheel_forces(const REAL_AIRCRAFT* a, const RB_STATE* at, const doubl
         if (len < 1e-6) fx = at->R[0][2], fy = at->R[1][2], len = sqrt(fx * fx + fy * fy);
         if (len < 1e-9) fx = 0, fy = 1, len = 1;
         fx /= len, fy /= len;
-        double turn = d.wheel[w].steer * DEG * a->c.rudder;
-        double cx = cos(turn), sx = sin(turn);
-        double rx = cx * fx - sx * fy, ry = sx * fx + cx * fy;  // turned towards the left for turn > 0
+        double rx = fx, ry = fy;
+        if (d.wheel[w].steer != 0) {  // turned towards the left for turn > 0
+            double turn = d.wheel[w].steer * DEG * a->c.rudder;
+            double cx = cos(turn), sx = sin(turn);
+            rx = cx * fx - sx * fy, ry = sx * fx + cx * fy;
+        }
         double sxd = ry, syd = -rx;                             // to its right
         double vf = vp[0] * rx + vp[1] * ry, vs = vp[0] * sxd + vp[1] * syd;
         double px = (at->x[0] + rw[0]) / UNIT_M, py = (at->x[1] + rw[1]) / UNIT_M;
@@ -431,7 +456,8 @@ void real_forces(const RB_STATE* at, const double omega[3], void* context, doubl
             double drag_dir = -ca * chord + sa * s->n[k];
             f[k] = qs * (cl * lift_dir + cd * drag_dir);
         }
-        add_at(s->r, f, fb, moment);
+        double at[3] = {s->r[0], s->r[1] - s->chord * stall_aft(s, eff), s->r[2]};
+        add_at(at, f, fb, moment);
     }
     double airspeed2 = rb_dot(vb, vb);
     moment[0] += 0.5 * AIR_DENSITY * airspeed2 * d.wing_area * d.chord * d.cm0;
@@ -461,7 +487,7 @@ static int crash(REAL_AIRCRAFT* a, const char* text) {
 }
 
 int real_step(REAL_AIRCRAFT* a, double dt) {
-    rb_step(&a->s, &a->body, dt, real_forces, a);
+    a->iterations = rb_step(&a->s, &a->body, dt, real_forces, a);
     if (!state_finite(&a->s)) return crash(a, "the flight left the numbers behind");
     for (int h = 0; h < a->d.points; h++) {
         double r[3], rw[3];

@@ -87,6 +87,7 @@ struct REAL_SURFACE {
     double r[3];       // m from the centre of gravity
     double n[3];       // normal: the direction of positive lift at zero angle
     double area, slope, alpha0, cl_max, cl_min, drop, cd0, k;
+    double chord;      // m: past the stall the force moves aft by a share of it (0: stays)
     double incidence;  // radians added to the geometric angle
     int control;       // 0 aileron, 1 elevator, 2 rudder, -1 none
     double shift;      // radians at full deflection
@@ -111,6 +112,7 @@ struct REAL_AIRCRAFT {
     char reason[96];       // why it crashed, for the strip
     double touch_sink, touch_tilt;   // at the last touch-down
     int on_runway_only;    // tests: every wheel rolls on the runway's friction
+    int iterations;        // the last step's midpoint iterations (the benchmark reports them)
 };
 
 // Sets up a from a description: body, surfaces, at rest, no wind.

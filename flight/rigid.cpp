@@ -4,7 +4,10 @@
 //   R1 = R0 cay(a),
 // where mid is the average of the two ends. The L update is the midpoint
 // rule for L' = L x omega + M, and with M = 0 it is exactly L1 = cay(a)^T L0,
-// so R1 L1 = R0 L0: the world angular momentum holds to rounding.
+// so R1 L1 = R0 L0: the world angular momentum holds to rounding. The
+// iteration starts from the last step's changes and mixes its last two
+// iterates (Anderson), so it converges in a few evaluations even against the
+// wheels' stiff friction and damping.
 #include "flight/rigid.h"
 
 #include <cmath>
@@ -83,8 +86,9 @@ static double largest_change(const double* a, const double* b, int n) {
 int rb_step(RB_STATE* s, const RB_BODY* body, double dt, RB_FORCES forces, void* context) {
     const RB_STATE s0 = *s;
     double v1[3], L1[3];
-    for (int i = 0; i < 3; i++) v1[i] = s0.v[i], L1[i] = s0.L[i];
+    for (int i = 0; i < 3; i++) v1[i] = s0.v[i] + s0.dv[i], L1[i] = s0.L[i] + s0.dL[i];
     double a[3] = {0, 0, 0};
+    double f_prev[6], g_prev[6];
     int iterations = 0;
     while (iterations < RB_ITERATIONS) {
         iterations++;
@@ -113,8 +117,34 @@ int rb_step(RB_STATE* s, const RB_BODY* body, double dt, RB_FORCES forces, void*
         double change = largest_change(nv, v1, 3);
         double lchange = largest_change(nL, L1, 3);
         if (lchange > change) change = lchange;
-        for (int i = 0; i < 3; i++) v1[i] = nv[i], L1[i] = nL[i];
-        if (change < 1e-12) break;
+        // The last iterate is the map's own output, so that L1 is the one
+        // the final a gives (the momentum identity above).
+        if (change < 1e-12 || iterations == RB_ITERATIONS) {
+            for (int i = 0; i < 3; i++) v1[i] = nv[i], L1[i] = nL[i];
+            break;
+        }
+        // Anderson's mixing of the last two iterates: the fixed-point map is
+        // nearly linear and contracting, slowly where the wheels' friction
+        // and damping are stiff; the secant step over the last two
+        // residuals removes most of the error each iteration.
+        double y[6], g[6], f[6];
+        for (int i = 0; i < 3; i++) {
+            y[i] = v1[i], y[3 + i] = L1[i] / body->inertia[i];
+            g[i] = nv[i], g[3 + i] = nL[i] / body->inertia[i];
+        }
+        for (int i = 0; i < 6; i++) f[i] = g[i] - y[i];
+        double next[6];
+        for (int i = 0; i < 6; i++) next[i] = g[i];
+        if (iterations > 1) {
+            double df[6], num = 0, den = 0;
+            for (int i = 0; i < 6; i++) df[i] = f[i] - f_prev[i], num += f[i] * df[i], den += df[i] * df[i];
+            if (den > 0) {
+                double gamma = num / den;
+                for (int i = 0; i < 6; i++) next[i] = g[i] - gamma * (g[i] - g_prev[i]);
+            }
+        }
+        for (int i = 0; i < 6; i++) f_prev[i] = f[i], g_prev[i] = g[i];
+        for (int i = 0; i < 3; i++) v1[i] = next[i], L1[i] = next[3 + i] * body->inertia[i];
     }
     // The turn of the a that gave L1, so that R1 L1 = R0 L0 without moments.
     double Q[3][3];
@@ -123,6 +153,8 @@ int rb_step(RB_STATE* s, const RB_BODY* body, double dt, RB_FORCES forces, void*
     rb_orthonormalize(s->R);
     for (int i = 0; i < 3; i++) {
         s->x[i] = s0.x[i] + 0.5 * dt * (s0.v[i] + v1[i]);
+        s->dv[i] = v1[i] - s0.v[i];
+        s->dL[i] = L1[i] - s0.L[i];
         s->v[i] = v1[i];
         s->L[i] = L1[i];
     }

@@ -11,6 +11,7 @@ struct RB_STATE {
     double v[3];     // velocity, world axes
     double R[3][3];  // attitude, body to world: columns lateral, nose, up
     double L[3];     // angular momentum, body axes (inertia times angular velocity)
+    double dv[3], dL[3];  // the last step's change of v and L: the next step's first guess (zero: none)
 };
 
 struct RB_BODY {

@@ -55,20 +55,25 @@ TEST(RealFaults, NoneFliesBackwardsAlongItsNoseHeldNoseUpWithTheThrottleShut) {
         REAL_AIRCRAFT* a = &f->a;
         launch(a, 1.5 * stall_speed(a->d));
         a->c = REAL_CONTROLS{0, 1.0, 0, 0};
-        int backwards = 0, longest = 0;
+        // A tail-slide out of a near-vertical climb (the nose above 60
+        // degrees within the second before it began) may last 2 s; any
+        // other motion backwards along the nose at most 1 s.
+        int backwards = 0, since_steep = 1 << 20, slide = 0, longest = 0, longest_slide = 0;
         for (int k = 0; k < 30 * PHYSICS_HZ; k++) {
             real_step(a, DT);
             REAL_AIR air;
             real_air(a, &air);
-            // A tail-slide out of a near-vertical climb is allowed; moving
-            // backwards with the nose below 60 degrees is not.
-            int steep = fabs(a->s.R[2][1]) > sin(60 * M_PI / 180);
-            backwards = air.forward < 0 && !steep ? backwards + 1 : 0;
-            longest = backwards > longest ? backwards : longest;
+            since_steep = fabs(a->s.R[2][1]) > sin(60 * M_PI / 180) ? 0 : since_steep + 1;
+            if (air.forward < 0) {
+                if (backwards++ == 0) slide = since_steep < PHYSICS_HZ;
+            } else {
+                backwards = 0;
+            }
+            if (slide) longest_slide = backwards > longest_slide ? backwards : longest_slide;
+            else longest = backwards > longest ? backwards : longest;
         }
-        // Open: the stunt, with its sharp stall and small static margin, still
-        // slides back for 1.25 s after the pitch-up (it tumbles out of it).
-        if (strcmp(name, "stunt") != 0) EXPECT_LT(longest, PHYSICS_HZ) << name;
+        EXPECT_LT(longest_slide, 2 * PHYSICS_HZ) << name;
+        EXPECT_LT(longest, PHYSICS_HZ) << name;
         delete f;
     }
 }
@@ -120,6 +125,67 @@ TEST(RealFaults, AGentleTouchDownOnTheWheelsIsALanding) {
         EXPECT_NEAR(a->touch_sink, 0.5, 0.1) << name;
         delete f;
     }
+}
+
+// The rotation about the world's vertical, rad/s (positive: to the left),
+// and the largest body rate.
+double world_yaw_rate(const REAL_AIRCRAFT* a, double* body_rate) {
+    double w[3], ww[3];
+    rb_omega(&a->s, &a->body, w);
+    rb_mat_vec(a->s.R, w, ww);
+    *body_rate = sqrt(rb_dot(w, w));
+    return ww[2];
+}
+
+TEST(RealFaults, TheStuntSpinsFromAStalledYawedEntryAndRecoversWithOppositeRudderAndStickForward) {
+    auto* f = new FLEET_AIRCRAFT("stunt");
+    REAL_AIRCRAFT* a = &f->a;
+    const FDM& d = a->d;
+    double stall_alpha = d.alpha0 * M_PI / 180 + d.cl_max / d.lift_slope;
+    // Slowed in a glide, then the stick held back and full left rudder,
+    // the throttle shut.
+    launch(a, 12.0, 500);
+    a->c = REAL_CONTROLS{0, 0.3, 0, 0};
+    fly(a, 20);
+    a->c = REAL_CONTROLS{0, 1.0, 1.0, 0};
+    fly(a, 4);
+    // Four seconds on it is spinning: stalled, turning about the vertical
+    // the way the rudder went, faster than a turn could, and descending.
+    double yaw = 0, alpha = 0, lowest_yaw = 1e9;
+    double z0 = a->s.x[2];
+    int n = 4 * PHYSICS_HZ;
+    for (int k = 0; k < n; k++) {
+        real_step(a, DT);
+        double rate, y = world_yaw_rate(a, &rate);
+        REAL_AIR air;
+        real_air(a, &air);
+        yaw += y / n, alpha += air.alpha / n;
+        lowest_yaw = fmin(lowest_yaw, y);
+    }
+    EXPECT_GT(alpha, stall_alpha + 0.1) << "not stalled";
+    EXPECT_GT(yaw, 2.0) << "not turning about the vertical";
+    EXPECT_GT(lowest_yaw, 0.5) << "the rotation did not hold";
+    EXPECT_GT((z0 - a->s.x[2]) / 4.0, 5.0) << "not descending";
+    // Opposite rudder and the stick forward for a second, then centred:
+    // within three seconds the rotation has stopped and the wing flies.
+    a->c = REAL_CONTROLS{0, -0.5, -1.0, 0};
+    fly(a, 1);
+    a->c = REAL_CONTROLS{0, 0, 0, 0};
+    fly(a, 2);
+    double rate, y = world_yaw_rate(a, &rate);
+    REAL_AIR air;
+    real_air(a, &air);
+    EXPECT_LT(fabs(y), 0.5);
+    EXPECT_LT(air.alpha, stall_alpha);
+    EXPECT_FALSE(a->crashed) << a->reason;
+    // Without the recovery it goes on spinning.
+    launch(a, 12.0, 500);
+    a->c = REAL_CONTROLS{0, 0.3, 0, 0};
+    fly(a, 20);
+    a->c = REAL_CONTROLS{0, 1.0, 1.0, 0};
+    fly(a, 11);
+    EXPECT_GT(world_yaw_rate(a, &rate), 1.5);
+    delete f;
 }
 
 TEST(RealFaults, TheJetFliesLevelAtThirtyMetresASecondAtFullThrottle) {

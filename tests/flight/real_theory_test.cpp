@@ -1,6 +1,7 @@
 // Each fleet aircraft flown in the real model against the formulas of
 // flight mechanics, from the aircraft's own numbers: trim speed, stall
-// speed, best glide, phugoid period, steady roll rate. One table of cases.
+// speed, best glide, steady roll rate; the phugoid's period printed beside
+// Lanchester's. One table of cases.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -68,26 +69,19 @@ FIGURES measure(const char* name) {
     // Best glide: the best ratio of the steady glides over the elevator's range.
     f.best_glide_predicted = 1.0 / (2.0 * sqrt(d.cd0 * d.induced_k));
     f.best_glide_speed_predicted = sqrt(2 * d.mass * GRAVITY / (AIR_DENSITY * d.wing_area * sqrt(d.cd0 / d.induced_k)));
-    for (double e = -0.4; e <= 0.8 + 1e-9; e += 0.05) {
+    // Stall: the slowest of those glides that the wing flies unstalled. A
+    // pull through the stall is no measure: the flight path curves and the
+    // load on the wing is not the weight.
+    double stall_alpha = d.alpha0 * PI / 180 + d.cl_max / d.lift_slope;
+    f.stall = 1e9;
+    for (double e = -0.4; e <= 1.0 + 1e-9; e += 0.05) {
         GLIDE g = glide(a, e, 1.5 * vs);
         if (g.steady && g.ratio > f.best_glide) f.best_glide = g.ratio, f.best_glide_speed = g.airspeed;
-    }
-    // Stall: the elevator raised slowly from the trimmed glide; the speed at
-    // which the wing passes its largest lift.
-    launch(a, g0.airspeed, 1000.0);
-    fly(a, 60);
-    double stall_alpha = d.alpha0 * PI / 180 + d.cl_max / d.lift_slope;
-    f.stall = 0;
-    for (int k = 0; k < 240 * PHYSICS_HZ && f.stall == 0; k++) {
-        a->c.elevator = fmin(1.0, k * DT / 180.0);
-        real_step(a, DT);
-        REAL_AIR air;
-        real_air(a, &air);
-        if (air.alpha > stall_alpha) f.stall = air.airspeed;
+        if (g.steady && g.alpha < stall_alpha && g.airspeed < f.stall) f.stall = g.airspeed;
     }
     f.stall_predicted = vs;
     // Phugoid: a short pull from the trimmed glide, then the time between
-    // the airspeed's peaks.
+    // the airspeed's peaks; against Lanchester's formula.
     launch(a, g0.airspeed, 1000.0);
     a->c = REAL_CONTROLS{0, 0, 0, 0};
     fly(a, 60);
@@ -137,10 +131,15 @@ TEST(RealTheory, EachAircraftFliesItsFormulasWithinTenPercent) {
                f.roll_rate_predicted);
         EXPECT_NEAR(f.trim_speed, f.trim_predicted, 0.1 * f.trim_predicted) << name << " trim speed";
         EXPECT_NEAR(f.best_glide, f.best_glide_predicted, 0.1 * f.best_glide_predicted) << name << " best glide";
-        // Not yet within 10%, printed only: the phugoid comes out about twice
-        // Lanchester's period (the angle of attack does not stay constant over
-        // the cycle), and the stall speed of the glider and the stunt from the
-        // slow pull differs by about 20%.
+        EXPECT_NEAR(f.stall, f.stall_predicted, 0.1 * f.stall_predicted) << name << " stall speed";
+        // Lanchester's period, printed only: it holds the angle of attack
+        // constant over the cycle, which a light model aircraft does not do.
+        // Its pitch damping is large against its pitch stiffness and its
+        // mass small against the air it moves (a relative density of 14 to
+        // 36, against hundreds full size), so the angle of attack swings
+        // with the pitch rate of the cycle and the period comes out 1.2 to
+        // 2.6 times longer. Linear theory from the model's own derivatives
+        // predicts it (real_modes_test.cpp holds it to that).
         EXPECT_NEAR(f.roll_rate, f.roll_rate_predicted, 0.1 * f.roll_rate_predicted) << name << " roll rate";
     }
 }
