@@ -65,6 +65,7 @@ struct BOOT_ARGS {
     const char* config;      // --config FILE: the settings file to read
     int no_config;           // --no-config: read none
     int radio_line;          // the settings file's line that gave options.radio; 0: none did
+    int axes_given;          // --joystick-axes, --stick-mode or --channel-order was given
 };
 // Reads and removes the host options from argv (the program's own stay in
 // order) into args. 0, or PC_EXIT_USAGE with the message in message

@@ -16,7 +16,9 @@
 #include "host/host_window.h"
 #include "host/sound.h"
 #include "host/present.h"
+#include "host/shaping.h"
 #include "host/strip.h"
+#include "host/switches.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "pc/lpt.h"
@@ -254,14 +256,36 @@ int keypad_key(SDL_Keycode sym) {
     }
 }
 
+enum { STICK_RAW_AXES = 16 };
+
+// The shaping follows the joystick flown with (its section of the settings).
+void note_stick(void) {
+    char guid[33] = "";
+    const char* name = stick ? SDL_JoystickName(stick) : nullptr;
+    if (stick) SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(stick), guid, sizeof guid);
+    shape_device = name ? name : "";
+    shape_device_guid = guid;
+}
+
+// A switch's reading of the joystick: a button pressed (1) or not, an
+// axis's raw value; -1 with no joystick or no such input.
+int sdl_switch_read(int kind, int index) {
+    if (!stick) return SWITCH_UNREAD;
+    if (kind == SWITCH_BUTTON)
+        return index < SDL_JoystickNumButtons(stick) ? SDL_JoystickGetButton(stick, index) : SWITCH_UNREAD;
+    return index < SDL_JoystickNumAxes(stick) ? SDL_JoystickGetAxis(stick, index) : SWITCH_UNREAD;
+}
+
 // The joystick that --joystick names, or the first one found.
 void open_joystick(void) {
     int wanted = pc_options.joystick;
     if (wanted >= 0) {
         if (!stick && wanted < SDL_NumJoysticks()) stick = SDL_JoystickOpen(wanted);
+        note_stick();
         return;
     }
     for (int i = 0; !stick && i < SDL_NumJoysticks(); i++) stick = SDL_JoystickOpen(i);
+    note_stick();
 }
 
 void handle(const SDL_Event& e) {
@@ -276,6 +300,7 @@ void handle(const SDL_Event& e) {
         // whose program passes over keys it has no use for.
         for (const char* c = e.text.text; *c; c++) {
             if (*c == 'm' || *c == 'M') sound_toggle_mute();
+            if (*c == 'd') shape_set_chosen ^= 1;   // the dual rate's other set
             if (*c >= 0x20 && *c < 0x7F) key_push((unsigned char)*c);
         }
         break;
@@ -491,16 +516,16 @@ void sdl_wait_input(void) {
     act_on_quit();
 }
 
-// The game port's four axes, from the host axes that --joystick-axes names;
-// an axis the stick does not have rests at its centre.
+// The game port's four axes, from the host axes that --joystick-axes names
+// (or the joystick's section of the settings), shaped; an axis the stick
+// does not have rests at its centre.
 int sdl_joystick(int axes[4]) {
     if (!stick) return 0;
+    int raw[STICK_RAW_AXES];
     int n = SDL_JoystickNumAxes(stick);
-    for (int i = 0; i < 4; i++) {
-        int source = pc_options.joy_axis[i];
-        int value = source < n ? SDL_JoystickGetAxis(stick, source) : 0;
-        axes[i] = pc_options.joy_reversed[i] ? -1 - value : value;
-    }
+    n = n < 0 ? 0 : n > STICK_RAW_AXES ? STICK_RAW_AXES : n;
+    for (int a = 0; a < n; a++) raw[a] = SDL_JoystickGetAxis(stick, a);
+    shape_game_axes(raw, n, pc_options.joy_axis, pc_options.joy_reversed, axes);
     return 1;
 }
 
@@ -612,6 +637,7 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
     present(pc_retrace_index(pc_ns));
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) open_joystick();
+    switches_joystick = sdl_switch_read;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     x_fd = -1;

@@ -52,6 +52,12 @@ void record_close(void) {
 
 void record_discard(void) { output_discard(&out); }
 
+void record_token(const char* token) {
+    if (!out.file) return;
+    output_printf(&out, "%s%s", out.written > 0 ? " " : "", token);
+    output_flush(&out);
+}
+
 void record_key(int key) {
     if (!out.file) return;
     char name[16];
