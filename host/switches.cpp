@@ -47,9 +47,10 @@ uint64_t next_due(void) {
 int switch_level(int kind, int r) {
     if (r == SWITCH_UNREAD) return -1;
     if (kind == SWITCH_BUTTON) return r ? 1 : 0;
-    // An axis or a channel: on above a quarter of the travel, off below
-    // minus a quarter; between, it stays where it was.
-    return r > 8192 ? 1 : r < -8192 ? 0 : -1;
+    // An axis or a channel: on beyond a quarter of the travel up from the
+    // centre, off at the centre and below (a switch at rest sends the
+    // centre or its low end); between, it stays where it was.
+    return r > 8192 ? 1 : r < 4096 ? 0 : -1;
 }
 
 void switches_start(void) {
