@@ -14,6 +14,7 @@
 #include "host/audio_sdl.h"
 #include "host/boot.h"
 #include "host/host_window.h"
+#include "host/latency.h"
 #include "host/sound.h"
 #include "host/present.h"
 #include "host/shaping.h"
@@ -68,6 +69,8 @@ int x_fd = -1;               // the X server connection, when the window is on X
 Display* x_display;
 int (*x_events_queued)(Display*, int);   // Xlib's XEventsQueued, from the copy SDL loaded
 unsigned wakes;              // sdl_idle calls, for the joystick's hot-plug look
+uint64_t latency_keys_taken;  // key_taken at the last present (KEX_LATENCY_LOG)
+int latency_axes[4], latency_sampled[4];   // the stick as last updated and as last sampled
 
 // KEX_PRESENT_LOG=FILE (a developer's switch, HACKING.md): a line per
 // present, written as it is made.
@@ -180,6 +183,11 @@ void present(uint64_t retrace) {
     if (whole) SDL_UpdateWindowSurface(window);
     else if (n > 0) SDL_UpdateWindowSurfaceRects(window, rects, n);
     expose_pending = 0;
+    if (key_taken != latency_keys_taken) {   // the frame shown read a key
+        latency_keys_taken = key_taken;
+        latency_used(LATENCY_KEY, begin);
+    }
+    latency_present(monotonic_ns());
     if (present_log) {
         // The retrace's start on the monotonic clock, as the pacing maps
         // emulated time to it.
@@ -301,7 +309,7 @@ void handle(const SDL_Event& e) {
         for (const char* c = e.text.text; *c; c++) {
             if (*c == 'm' || *c == 'M') sound_toggle_mute();
             if (*c == 'd') shape_set_chosen ^= 1;   // the dual rate's other set
-            if (*c >= 0x20 && *c < 0x7F) key_push((unsigned char)*c);
+            if (*c >= 0x20 && *c < 0x7F) key_push((unsigned char)*c), latency_event(LATENCY_KEY, monotonic_ns());
         }
         break;
     case SDL_KEYDOWN: {
@@ -315,7 +323,7 @@ void handle(const SDL_Event& e) {
         } else if (!(mod & (KMOD_CTRL | KMOD_ALT))) {
             int key = dos_key(sym);
             if (!key && !(mod & KMOD_NUM)) key = keypad_key(sym);
-            if (key) key_push(key);
+            if (key) key_push(key), latency_event(LATENCY_KEY, monotonic_ns());
         }
         break;
     }
@@ -422,6 +430,10 @@ void sdl_idle(uint64_t until_ns) {
     // open, and twice a second else (one plugged in is found then), rather
     // than at every look at the events.
     if (stick || wakes % 30 == 0) SDL_JoystickUpdate();
+    for (int a = 0; stick && a < 4; a++) {
+        int v = SDL_JoystickGetAxis(stick, a);
+        if (v != latency_axes[a]) latency_axes[a] = v, latency_event(LATENCY_JOYSTICK, monotonic_ns());
+    }
     if (events_waiting(until_ns > pace_clock_ns())) take_events();
     wakes++;
     if (quit_pending) {
@@ -526,6 +538,8 @@ int sdl_joystick(int axes[4]) {
     n = n < 0 ? 0 : n > STICK_RAW_AXES ? STICK_RAW_AXES : n;
     for (int a = 0; a < n; a++) raw[a] = SDL_JoystickGetAxis(stick, a);
     shape_game_axes(raw, n, pc_options.joy_axis, pc_options.joy_reversed, axes);
+    for (int g = 0; g < 4; g++)
+        if (axes[g] != latency_sampled[g]) latency_sampled[g] = axes[g], latency_used(LATENCY_JOYSTICK, monotonic_ns());
     return 1;
 }
 
@@ -547,6 +561,7 @@ void sdl_close(void) {
     if (!window) return;
     if (present_log) fclose(present_log);
     present_log = nullptr;
+    latency_close();
     if (stick) SDL_JoystickClose(stick);
     SDL_FreeSurface(staging);
     SDL_DestroyWindow(window);
@@ -626,6 +641,8 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
         return nullptr;
     }
     open_present_log();
+    latency_open();
+    latency_keys_taken = key_taken;
     SDL_StartTextInput();
     start_ns = monotonic_ns() - pc_ns;
     forgiven_ns = 0;
