@@ -14,6 +14,7 @@
 
 #include "host/radio.h"
 #include "host/radio_pcm.h"
+#include "host/switches.h"
 #include "host/sound.h"
 #include "pc/clock.h"
 #include "pc/lpt.h"
@@ -209,6 +210,7 @@ int radio_audio_capture_attach(const char* name, char* why, size_t size) {
     LPT_SOURCE source{};
     source.ack_line = capture_line;
     lpt_attach(0, LPT_BASE_1, source);
+    switches_channel = pcm_line_channel;
     return 0;
 }
 

@@ -27,8 +27,10 @@
 #include "host/record.h"
 #include "host/script.h"
 #include "host/settings.h"
+#include "host/shaping.h"
 #include "host/sound.h"
 #include "host/strip.h"
+#include "host/switches.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/lpt.h"
@@ -70,6 +72,11 @@ const char usage[] =
     "  --joystick-axes A,B,C,D\n"
     "                      host joystick axes for game-port axes 0..3, a minus\n"
     "                      sign reverses one (default 0,1,2,3)\n"
+    "  --stick-mode N      game-port axes from a two-stick pad (left X, left Y,\n"
+    "                      right X, right Y) as transmitter mode N, 1 to 4\n"
+    "  --channel-order ORDER\n"
+    "                      game-port axes from a dongle's channels in ORDER, the\n"
+    "                      letters A E T R in any order, like AETR or TAER\n"
     "  --radio SOURCE      a transmitter on LPT1 (378h): sim for a simulated one,\n"
     "                      a parallel port such as /dev/parport0, audio or\n"
     "                      audio:DEVICE for a trainer cable into the sound card's\n"
@@ -342,7 +349,20 @@ const OPTION options[] = {
     {"joystick-axes", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
          if (parse_axes(v, a->options.joy_axis, a->options.joy_reversed) != 0)
              return "--joystick-axes takes four axis numbers like 0,1,-3,2, not";
-         return nullptr;
+         return a->axes_given = 1, nullptr;
+     }},
+    {"stick-mode", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         int mode;
+         if (parse_int(v, 1, 4, &mode) != 0) return "--stick-mode takes a mode from 1 to 4, not";
+         shape_mode_preset(mode, a->options.joy_axis);
+         for (int& r : a->options.joy_reversed) r = 0;
+         return a->axes_given = 1, nullptr;
+     }},
+    {"channel-order", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         if (shape_order_preset(v, a->options.joy_axis) != 0)
+             return "--channel-order takes the letters A, E, T and R in the dongle's order, like AETR or TAER, not";
+         for (int& r : a->options.joy_reversed) r = 0;
+         return a->axes_given = 1, nullptr;
      }},
     {"help", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->help = 1, nullptr; }},
     {"joystick", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
@@ -443,9 +463,9 @@ const OPTION options[] = {
 // sticks and radio it flies with, the zoom, the flight model and the air.
 // Files, scripts and runs are the command line's.
 const char* const settable[] = {
-    "scale", "fullscreen", "joystick", "joystick-axes", "radio", "radio-channels", "radio-frame",
-    "radio-separator", "radio-pulse", "radio-invert", "radio-glitch", "mute", "strip", "zoom", "autozoom",
-    "flight", "wind", "gusts", "thermals", "air-seed", "vario",
+    "scale", "fullscreen", "joystick", "joystick-axes", "stick-mode", "channel-order", "radio", "radio-channels",
+    "radio-frame", "radio-separator", "radio-pulse", "radio-invert", "radio-glitch", "mute", "strip", "zoom",
+    "autozoom", "flight", "wind", "gusts", "thermals", "air-seed", "vario",
 };
 static_assert(std::size(options) <= BOOT_MAX_OPTIONS, "BOOT_ARGS.given holds a text for every option");
 
@@ -639,13 +659,30 @@ std::string apply_setting(std::string line, int number, BOOT_ARGS* args, int* se
     if (line.size() > 1000) return "the line is too long";
     for (char c : line)
         if ((unsigned char)c < 0x20 && c != '\t') return "the line holds a control character";
+    size_t first = line.find_first_not_of(" \t");
+    std::string why;
+    if (first != std::string::npos && line[first] == '[') return shape_section(line, &why) == 0 ? "" : why;
     SETTINGS_LINE split;
     settings_split(line, &split);
     const std::string& name = split.name;
     const std::string& value = split.value;
     if (name.empty()) return "";
     if (!split.has_equals) return "expected NAME = VALUE, not \"" + line + "\"";
+    // Shaping and switches (host/shaping.cpp), before and in sections; a
+    // section's own mapping; nothing else in a section.
+    if (shape_setting(name, value, &why)) return why;
     const OPTION* option = find_option(name.c_str(), name.size());
+    if (shape_in_section()) {
+        if (name != "joystick-axes" && name != "stick-mode" && name != "channel-order")
+            return "\"" + name + "\" belongs before the first section";
+        BOOT_ARGS scratch;
+        boot_defaults(&scratch);
+        if (value.empty()) return "\"" + name + "\" needs a value";
+        if (const char* refusal = option->set(&scratch, value.c_str())) return std::string(refusal) + " " + value;
+        if (shape_section_mapping(scratch.options.joy_axis, scratch.options.joy_reversed) != 0)
+            return "the section it is in was skipped";
+        return "";
+    }
     int allowed = 0;
     for (const char* s : settable) allowed |= name == s;
     if (!option) return "unknown setting \"" + name + "\"";
@@ -699,6 +736,7 @@ int boot_apply_settings(const char* text, size_t length, int argc, char* const* 
         result.sim_options = 0;
         return boot_refused(result, why);
     };
+    shape_file_clear();
     std::vector<int> given;   // the lines skipped before this reading
     for (const BOOT_SKIPPED& s : *skipped) given.push_back(s.line);
     BOOT_ARGS accepted = *args;
@@ -886,6 +924,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     std::vector<char*> command_line(argv, argv + *argc + 1);
     if (boot_parse_options(argc, argv, &args, message, sizeof message) != 0)
         fail(PC_EXIT_USAGE, message, nullptr);
+    shape_command_line_mapping = args.axes_given;
     if (args.help) {
         fputs(usage, stdout);
         exit(0);
@@ -1129,6 +1168,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         fail(PC_EXIT_FAILED, "cannot write the sound", why.c_str());
     }
 
+    switches_start();
     pc_no_vsync = pc_options.no_vsync;
     vga_reset(3);
     if (pc_options.headless) {

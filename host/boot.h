@@ -70,6 +70,7 @@ struct BOOT_ARGS {
     // recording's header is made from those of the flight's options.
     const char* given[BOOT_MAX_OPTIONS];
     int radio_line;          // the settings file's line that gave options.radio; 0: none did
+    int axes_given;          // --joystick-axes, --stick-mode or --channel-order was given
 };
 // Reads and removes the host options from argv (the program's own stay in
 // order) into args. 0, or PC_EXIT_USAGE with the message in message

@@ -14,9 +14,12 @@
 #include "host/audio_sdl.h"
 #include "host/boot.h"
 #include "host/host_window.h"
+#include "host/latency.h"
 #include "host/sound.h"
 #include "host/present.h"
+#include "host/shaping.h"
 #include "host/strip.h"
+#include "host/switches.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "pc/lpt.h"
@@ -66,6 +69,8 @@ int x_fd = -1;               // the X server connection, when the window is on X
 Display* x_display;
 int (*x_events_queued)(Display*, int);   // Xlib's XEventsQueued, from the copy SDL loaded
 unsigned wakes;              // sdl_idle calls, for the joystick's hot-plug look
+uint64_t latency_keys_taken;  // key_taken at the last present (KEX_LATENCY_LOG)
+int latency_axes[4], latency_sampled[4];   // the stick as last updated and as last sampled
 
 // KEX_PRESENT_LOG=FILE (a developer's switch, HACKING.md): a line per
 // present, written as it is made.
@@ -188,6 +193,11 @@ void present(uint64_t retrace, int why) {
     if (whole) SDL_UpdateWindowSurface(window);
     else if (n > 0) SDL_UpdateWindowSurfaceRects(window, rects, n);
     expose_pending = 0;
+    if (key_taken != latency_keys_taken) {   // the frame shown read a key
+        latency_keys_taken = key_taken;
+        latency_used(LATENCY_KEY, begin);
+    }
+    latency_present(monotonic_ns());
     if (present_log) {
         // The retrace's start on the monotonic clock, as the pacing maps
         // emulated time to it.
@@ -264,14 +274,36 @@ int keypad_key(SDL_Keycode sym) {
     }
 }
 
+enum { STICK_RAW_AXES = 16 };
+
+// The shaping follows the joystick flown with (its section of the settings).
+void note_stick(void) {
+    char guid[33] = "";
+    const char* name = stick ? SDL_JoystickName(stick) : nullptr;
+    if (stick) SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(stick), guid, sizeof guid);
+    shape_device = name ? name : "";
+    shape_device_guid = guid;
+}
+
+// A switch's reading of the joystick: a button pressed (1) or not, an
+// axis's raw value; -1 with no joystick or no such input.
+int sdl_switch_read(int kind, int index) {
+    if (!stick) return SWITCH_UNREAD;
+    if (kind == SWITCH_BUTTON)
+        return index < SDL_JoystickNumButtons(stick) ? SDL_JoystickGetButton(stick, index) : SWITCH_UNREAD;
+    return index < SDL_JoystickNumAxes(stick) ? SDL_JoystickGetAxis(stick, index) : SWITCH_UNREAD;
+}
+
 // The joystick that --joystick names, or the first one found.
 void open_joystick(void) {
     int wanted = pc_options.joystick;
     if (wanted >= 0) {
         if (!stick && wanted < SDL_NumJoysticks()) stick = SDL_JoystickOpen(wanted);
+        note_stick();
         return;
     }
     for (int i = 0; !stick && i < SDL_NumJoysticks(); i++) stick = SDL_JoystickOpen(i);
+    note_stick();
 }
 
 void handle(const SDL_Event& e) {
@@ -286,7 +318,8 @@ void handle(const SDL_Event& e) {
         // whose program passes over keys it has no use for.
         for (const char* c = e.text.text; *c; c++) {
             if (*c == 'm' || *c == 'M') sound_toggle_mute();
-            if (*c >= 0x20 && *c < 0x7F) key_push((unsigned char)*c);
+            if (*c == 'd') shape_set_chosen ^= 1;   // the dual rate's other set
+            if (*c >= 0x20 && *c < 0x7F) key_push((unsigned char)*c), latency_event(LATENCY_KEY, monotonic_ns());
         }
         break;
     case SDL_KEYDOWN: {
@@ -300,7 +333,7 @@ void handle(const SDL_Event& e) {
         } else if (!(mod & (KMOD_CTRL | KMOD_ALT))) {
             int key = dos_key(sym);
             if (!key && !(mod & KMOD_NUM)) key = keypad_key(sym);
-            if (key) key_push(key);
+            if (key) key_push(key), latency_event(LATENCY_KEY, monotonic_ns());
         }
         break;
     }
@@ -407,6 +440,10 @@ void sdl_idle(uint64_t until_ns) {
     // open, and twice a second else (one plugged in is found then), rather
     // than at every look at the events.
     if (stick || wakes % 30 == 0) SDL_JoystickUpdate();
+    for (int a = 0; stick && a < 4; a++) {
+        int v = SDL_JoystickGetAxis(stick, a);
+        if (v != latency_axes[a]) latency_axes[a] = v, latency_event(LATENCY_JOYSTICK, monotonic_ns());
+    }
     if (events_waiting(until_ns > pace_clock_ns())) take_events();
     wakes++;
     if (quit_pending) {
@@ -501,16 +538,18 @@ void sdl_wait_input(void) {
     act_on_quit();
 }
 
-// The game port's four axes, from the host axes that --joystick-axes names;
-// an axis the stick does not have rests at its centre.
+// The game port's four axes, from the host axes that --joystick-axes names
+// (or the joystick's section of the settings), shaped; an axis the stick
+// does not have rests at its centre.
 int sdl_joystick(int axes[4]) {
     if (!stick) return 0;
+    int raw[STICK_RAW_AXES];
     int n = SDL_JoystickNumAxes(stick);
-    for (int i = 0; i < 4; i++) {
-        int source = pc_options.joy_axis[i];
-        int value = source < n ? SDL_JoystickGetAxis(stick, source) : 0;
-        axes[i] = pc_options.joy_reversed[i] ? -1 - value : value;
-    }
+    n = n < 0 ? 0 : n > STICK_RAW_AXES ? STICK_RAW_AXES : n;
+    for (int a = 0; a < n; a++) raw[a] = SDL_JoystickGetAxis(stick, a);
+    shape_game_axes(raw, n, pc_options.joy_axis, pc_options.joy_reversed, axes);
+    for (int g = 0; g < 4; g++)
+        if (axes[g] != latency_sampled[g]) latency_sampled[g] = axes[g], latency_used(LATENCY_JOYSTICK, monotonic_ns());
     return 1;
 }
 
@@ -533,6 +572,7 @@ void sdl_close(void) {
     if (!window) return;
     if (present_log) fclose(present_log);
     present_log = nullptr;
+    latency_close();
     if (stick) SDL_JoystickClose(stick);
     SDL_FreeSurface(staging);
     SDL_DestroyWindow(window);
@@ -612,6 +652,8 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
         return nullptr;
     }
     open_present_log();
+    latency_open();
+    latency_keys_taken = key_taken;
     SDL_StartTextInput();
     start_ns = monotonic_ns() - pc_ns;
     forgiven_ns = 0;
@@ -623,6 +665,7 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
     present(pc_retrace_index(pc_ns), AT_OPEN);
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) open_joystick();
+    switches_joystick = sdl_switch_read;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     x_fd = -1;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/radio.h"
+#include "host/switches.h"
 #include "host/wav.h"
 #include "pc/lpt.h"
 
@@ -111,6 +112,9 @@ void trim(void) {
 
 int wav_line(uint64_t ns) { return pcm_line_level(ns); }
 
+// A high run this long is the frame's gap, not a channel's period.
+const double GAP_SECONDS = 0.003;
+
 }  // namespace
 
 int (*radio_audio_attach)(const char* device, char* why, size_t size) = nullptr;
@@ -171,6 +175,25 @@ void pcm_line_forget(uint64_t ns) {
     cursor = 0;
 }
 
+int pcm_line_channel(int channel, uint64_t ns) {
+    if (channel < 1 || channel > RADIO_MAX_CHANNELS || edges.empty()) return SWITCH_UNREAD;
+    double at = position_of(ns), gap = GAP_SECONDS * rate;
+    // The last edge by ns; then back to the start of the last frame whole
+    // by then: a separator begun (a fall) right after a gap, with the
+    // channel's pulse (from its separator's start to the next one's) after it.
+    long last = (long)(std::upper_bound(edges.begin(), edges.end(), at,
+                                        [](double a, const EDGE& e) { return a < e.at; }) - edges.begin()) - 1;
+    for (long g = last - 2 * channel; g >= 1 && g >= last - 4 * RADIO_MAX_CHANNELS - 4; g--) {
+        if (edges[g].level != 0 || edges[g - 1].level != 1 || edges[g].at - edges[g - 1].at < gap) continue;
+        for (long k = g + 1; k < g + 2 * channel; k++)   // no gap within the channels before it
+            if (edges[k].level == 1 && edges[k + 1].at - edges[k].at >= gap) return SWITCH_UNREAD;
+        double pulse = (edges[g + 2 * channel].at - edges[g + 2 * (channel - 1)].at) / rate;
+        double value = (pulse - 0.0015) / 0.0005 * 32767;
+        return (int)(value < -32768 ? -32768 : value > 32767 ? 32767 : value);
+    }
+    return SWITCH_UNREAD;
+}
+
 int radio_wav_attach(const char* path, char* why, size_t size) {
     WAV_SAMPLES w;
     if (wav_read(path, &w, why, size) != 0) return -1;
@@ -179,5 +202,6 @@ int radio_wav_attach(const char* path, char* why, size_t size) {
     LPT_SOURCE source{};
     source.ack_line = wav_line;
     lpt_attach(0, LPT_BASE_1, source);
+    switches_channel = pcm_line_channel;
     return 0;
 }

@@ -24,6 +24,11 @@ void pcm_line_shift(int64_t ns);
 // long-running source keeps only the recent signal.
 void pcm_line_forget(uint64_t ns);
 
+// Channel 1..8 of the last frame whole by emulated time ns, as a stick
+// -32768..32767 (1.5 ms the centre, 0.5 ms either way the ends; the
+// channel's separator included), or SWITCH_UNREAD.
+int pcm_line_channel(int channel, uint64_t ns);
+
 // `--radio wav:FILE`: the recorded pulse train on LPT1, its first sample at
 // power-on. Returns 0, or -1 with a message in why.
 int radio_wav_attach(const char* path, char* why, size_t size);

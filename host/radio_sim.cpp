@@ -4,6 +4,7 @@
 #include "host/radio.h"
 
 #include "host/script.h"
+#include "host/switches.h"
 #include "pc/lpt.h"
 
 namespace {
@@ -113,7 +114,14 @@ int radio_sim_line(uint64_t ns) {
     return high ^ sim.inverted;
 }
 
+// A switch's reading of channel 5..8: where its stick is (the script's).
+static int sim_channel(int channel, uint64_t) {
+    if (channel < 1 || channel > sim.channels) return SWITCH_UNREAD;
+    return stick(channel);
+}
+
 void radio_sim_attach(const RADIO_SIM& s) {
+    switches_channel = sim_channel;
     sim = s;
     latched_frame = UINT64_MAX;
     LPT_SOURCE source{};

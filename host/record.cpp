@@ -18,6 +18,7 @@ OUTPUT out = {};
 uint64_t stamped_ns = UINT64_MAX;   // time of the group being written
 int host_axes[4];
 int host_axes_known = 0;
+int header_line = 0;   // the header's line is the last written: a token starts a new one
 
 void stamp_at(uint64_t ns) {
     if (ns == stamped_ns) return;
@@ -26,6 +27,7 @@ void stamp_at(uint64_t ns) {
     // the first (a pipe has no position to ask).
     output_printf(&out, "%s@%" PRIu64 ".%09" PRIu64, out.written > 0 ? "\n" : "",
                   ns / 1000000000, ns % 1000000000);
+    header_line = 0;
 }
 
 void stamp(void) { stamp_at(pc_ns); }
@@ -44,8 +46,10 @@ int record_open(const char* path, const char* header) {
     if (output_open(&out, path) != 0) return 1;
     stamped_ns = UINT64_MAX;
     host_axes_known = 0;
-    // Its line break comes with the first group.
+    header_line = 0;
+    // Its line break comes with the first group (or token).
     if (header && header[0]) {
+        header_line = 1;
         output_printf(&out, "# kex%s", header);
         output_flush(&out);
     }
@@ -70,6 +74,13 @@ void record_close(void) {
 }
 
 void record_discard(void) { output_discard(&out); }
+
+void record_token(const char* token) {
+    if (!out.file) return;
+    output_printf(&out, "%s%s", header_line ? "\n" : out.written > 0 ? " " : "", token);
+    header_line = 0;
+    output_flush(&out);
+}
 
 void record_key(int key) {
     if (!out.file) return;

@@ -13,6 +13,8 @@ void record_close(void);
 // Gives it up before the run began: an old file stays as it was.
 void record_discard(void);
 
+// A token that stands before the first group (switches:off).
+void record_token(const char* token);
 void record_key(int key);                 // a key entered the keyboard buffer
 void record_joy(int axis, int value);     // the game port's stick moved
 void record_tx(int channel, int value);   // a transmitter stick moved

@@ -34,6 +34,7 @@ struct EVENT {
 std::vector<GROUP> groups;
 std::vector<EVENT> events;
 size_t next_group = 0;
+int switches_off = 0;   // the script is a recording of switches' keys
 
 // The scripted sticks, where the events delivered so far left them.
 int joy_used = 0;   // the script moves the game port's stick
@@ -281,7 +282,7 @@ int script_load(const char* text, size_t length, char* bad, size_t bad_size) {
     std::vector<EVENT> new_events;
     uint64_t retrace = 0;   // what +N counts from
     const uint64_t max_ns = pc_retrace_start(MAX_TOTAL_RETRACES);
-    int uses_joy = 0;
+    int uses_joy = 0, no_switches = 0;
     size_t i = script_header(text, length);   // applied by pc_boot
     while (i < length) {
         if (is_space(text[i])) {
@@ -322,6 +323,10 @@ int script_load(const char* text, size_t length, char* bad, size_t bad_size) {
             new_groups.push_back(GROUP{n, new_events.size(), 0});
             continue;
         }
+        if (len == 12 && memcmp(tok, "switches:off", 12) == 0) {
+            no_switches = 1;
+            continue;
+        }
         EVENT stick;
         uint64_t presses = 1;
         int key = -1;
@@ -355,6 +360,7 @@ int script_load(const char* text, size_t length, char* bad, size_t bad_size) {
     events.swap(new_events);
     next_group = 0;
     joy_used = uses_joy;
+    switches_off = no_switches;
     centre_sticks();
     if (bad && bad_size) bad[0] = '\0';
     pc_due_ns = 0;   // let the slow path look at the new script at once
@@ -366,8 +372,11 @@ void script_clear(void) {
     events.clear();
     next_group = 0;
     joy_used = 0;
+    switches_off = 0;
     centre_sticks();
 }
+
+int script_switches_off(void) { return switches_off; }
 
 int script_pending(void) { return next_group < groups.size(); }
 

@@ -11,6 +11,8 @@
 // Time: `+N` lets N retraces pass; `@T` goes to T seconds of emulated time
 // since power-on (up to nine decimals, so any nanosecond), and a later `+N`
 // counts from the last retrace at or before T. Time never goes back.
+// `switches:off` (a recording writes it when switches are mapped) keeps
+// the switches from typing: the keys they typed are in the script.
 // The events between two time marks form a group, typed or moved at once
 // when its time comes.
 // A recording's header: a first line whose first two tokens are `#` and
@@ -73,6 +75,9 @@ void script_axis_text(int axis, char* out, size_t size);
 
 // The token that types `key` (out: at least 16 chars); -1 if none does.
 int script_key_name(int key, char* out, size_t size);
+
+// 1 when the script holds switches:off.
+int script_switches_off(void);
 
 // The name of game-port axis 0..3 in joy: tokens.
 const char* script_axis_name(int axis);

@@ -91,6 +91,24 @@ void settings_split(const std::string& line, SETTINGS_LINE* out) {
 }
 
 int settings_set(const std::string& path, const char* const* names, const char* const* values, int n) {
+    return settings_set_in(path, "", names, values, n);
+}
+
+namespace {
+
+// The section a line heads ("[...]", the blanks around it taken off), or
+// empty when it heads none.
+std::string header_of(const std::string& line) {
+    size_t a = line.find_first_not_of(" \t\r");
+    if (a == std::string::npos || line[a] != '[') return "";
+    size_t b = line.find_last_not_of(" \t\r");
+    return line.substr(a, b + 1 - a);
+}
+
+}  // namespace
+
+int settings_set_in(const std::string& path, const std::string& section, const char* const* names,
+                    const char* const* values, int n) {
     std::string text;
     int got = settings_read(path, &text);
     if (got == -1 && errno != ENOENT) return -1;
@@ -101,17 +119,38 @@ int settings_set(const std::string& path, const char* const* names, const char* 
     std::string out = text.substr(0, bom);
     std::string eol = "\n";   // for added lines: the file's own ending
     std::vector<int> placed(n, 0);
+    std::string current;      // the section the line is in ("" before the first)
+    int found = section.empty();
+    // The names not there yet go at the end of their section, before the
+    // next one begins (or at the end of the file).
+    auto add_missing = [&]() {
+        for (int k = 0; k < n; k++) {
+            if (placed[k]) continue;
+            if (out.size() > bom && out.back() != '\n') out += eol;   // the last line ended
+            out += std::string(names[k]) + " = " + values[k] + eol;
+            placed[k] = 1;
+        }
+    };
     for (size_t start = bom; start < text.size();) {
         size_t end = text.find('\n', start);
         size_t next = end == std::string::npos ? text.size() : end + 1;
         std::string line = text.substr(start, (end == std::string::npos ? text.size() : end) - start);
         int cr = !line.empty() && line.back() == '\r';
         if (start == bom && cr) eol = "\r\n";
+        std::string header = header_of(line);
+        if (!header.empty()) {
+            if (current == section) add_missing();
+            current = header;
+            found |= header == section;
+            out.append(text, start, next - start);
+            start = next;
+            continue;
+        }
         SETTINGS_LINE split;
         settings_split(line, &split);
         int k = 0;
-        while (k < n && split.name != names[k]) k++;
-        if (k == n) {
+        while (current == section && k < n && split.name != names[k]) k++;
+        if (current != section || k == n) {
             out.append(text, start, next - start);
         } else if (!placed[k]) {   // the first line of the name is rewritten, any later one dropped
             out += std::string(names[k]) + " = " + values[k] + (cr ? "\r" : "") +
@@ -120,10 +159,13 @@ int settings_set(const std::string& path, const char* const* names, const char* 
         }
         start = next;
     }
-    for (int k = 0; k < n; k++) {
-        if (placed[k]) continue;
-        if (out.size() > bom && out.back() != '\n') out += eol;   // the last line ended
-        out += std::string(names[k]) + " = " + values[k] + eol;
+    if (current == section) add_missing();
+    if (!found) {
+        if (out.size() > bom && out.back() != '\n') out += eol;
+        if (out.size() > bom) out += eol;   // a blank line before a new section
+        out += section + eol;
+        current = section;
+        add_missing();
     }
     if (got == 0 && out == text) return 0;
 

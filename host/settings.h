@@ -3,7 +3,8 @@
 // under those of the command line. One setting a line, "NAME = VALUE", the
 // names those of the options without "--"; a flag takes yes or no; "#"
 // begins a comment line; a leading byte-order mark is no part of the first
-// line. pc_boot reads it (boot.cpp parses it with the option table); this
+// line. A line "[...]" begins a section (host/shaping.h): a joystick's or an
+// aircraft's shaping, switches and mapping. pc_boot reads it (boot.cpp parses it with the option table); this
 // file finds it, reads it, splits its lines and writes to it.
 #pragma once
 #include <cstddef>
@@ -48,3 +49,9 @@ void settings_split(const std::string& line, SETTINGS_LINE* out);
 // errno (EFBIG for a file over 1 MiB, which is left alone);
 // SETTINGS_NOT_REGULAR or SETTINGS_NOT_TEXT, the file untouched.
 int settings_set(const std::string& path, const char* const* names, const char* const* values, int n);
+// The same within a section: `section` is its header as written ("[aircraft
+// cadet]"), empty for the lines before the first section. Only that
+// section's lines are rewritten; names not there are added at its end, and
+// a section not there is added at the end of the file.
+int settings_set_in(const std::string& path, const std::string& section, const char* const* names,
+                    const char* const* values, int n);

@@ -74,6 +74,92 @@ std::string sticks_format(const char* f, ...) {
     return text;
 }
 
+void sticks_calibration_start(STICKS_VIEW* view) {
+    for (STICK_DEVICE& d : view->devices)
+        for (int a = 0; a < d.axes; a++) d.axis[a].low = d.axis[a].high = d.axis[a].value;
+    view->calibrating = 1;
+    view->message = "Move every stick to its ends and back to the middle, then press Enter";
+}
+
+void sticks_calibration_end(STICKS_VIEW* view) {
+    view->calibrating = 0;
+    if (view->chosen < 0) return;
+    STICK_DEVICE& d = view->devices[view->chosen];
+    std::string short_of;
+    for (int g = 0; g < 4; g++) {
+        int a = view->map[g];
+        if (a < 0 || a >= d.axes) continue;
+        STICK_AXIS& x = d.axis[a];
+        x.centre = x.value;
+        // An axis not moved both ways from its rest keeps its full range.
+        if (!(x.low < x.centre && x.centre < x.high)) {
+            short_of += std::string(short_of.empty() ? "" : ", ") + shape_axis_names[g];
+            continue;
+        }
+        view->calibrated[g] = 1;
+        view->ends[g][0] = x.low, view->ends[g][1] = x.centre, view->ends[g][2] = x.high;
+    }
+    view->message = short_of.empty() ? "Calibrated: S saves the ends" : "Calibrated but for " + short_of +
+                                                                            " (not moved both ways): S saves the ends";
+}
+
+SHAPE_AXIS sticks_shape(const STICKS_VIEW& view, int g) {
+    SHAPE_STATE s;
+    const STICK_DEVICE* d = view.chosen >= 0 ? &view.devices[view.chosen] : nullptr;
+    shape_resolve(d ? d->name.c_str() : nullptr, d && !d->guid.empty() ? d->guid.c_str() : nullptr, nullptr, &s);
+    SHAPE_AXIS a = s.axis[g];
+    if (view.calibrated[g]) a.low = view.ends[g][0], a.centre = view.ends[g][1], a.high = view.ends[g][2];
+    return a;
+}
+
+std::vector<std::string> sticks_warnings(const STICKS_VIEW& view) {
+    std::vector<std::string> out;
+    for (size_t k = 0; k < view.devices.size(); k++) {
+        const STICK_DEVICE& d = view.devices[k];
+        for (int a = 0; a < d.axes; a++) {
+            const STICK_AXIS& x = d.axis[a];
+            long travel = (long)x.high - x.low;
+            if (travel < 65535 / 10) continue;   // not moved (much) yet: nothing to judge
+            if (x.low >= x.centre - 1024 || x.high <= x.centre + 1024)
+                out.push_back(sticks_format("joystick %zu axis %d moves in one half only (%+d..%+d about %+d): "
+                                            "a split axis or a centre taken at an end",
+                                            k, a, x.low, x.high, x.centre));
+            else if (travel < 65535 * 6 / 10)
+                out.push_back(sticks_format("joystick %zu axis %d travels %ld%% of its range: calibrate it", k, a,
+                                            travel * 100 / 65535));
+        }
+        if (d.rate >= 0 && d.rate < 50)
+            out.push_back(sticks_format("joystick %zu reports %d times a second while a stick moves (under 50)", k,
+                                        d.rate));
+    }
+    return out;
+}
+
+void sticks_report(STICK_DEVICE* d, uint64_t ms) {
+    // A pause of more than 100 ms is no movement: the count starts again.
+    if (d->counted == 0 || ms - d->last_report_ms > 100) {
+        d->counting_from_ms = ms;
+        d->counted = 0;
+    }
+    if (d->counted > 0 && ms == d->last_report_ms) return;   // one report, several axes
+    d->last_report_ms = ms;
+    d->counted++;
+    if (ms - d->counting_from_ms >= 1000) {
+        d->rate = (int)((d->counted - 1) * 1000 / (ms - d->counting_from_ms));
+        d->counting_from_ms = ms;
+        d->counted = 1;
+    }
+}
+
+std::string sticks_curve(const SHAPE_AXIS& a, int set) {
+    std::string text;
+    SHAPE_AXIS plain = a;
+    plain.low = -32767, plain.centre = 0, plain.high = 32767;
+    for (int q = 0; q <= 4; q++)
+        text += sticks_format("%s%.2f", q ? " " : "", shape_unit(plain, set, q * 32767 / 4, 0));
+    return text;
+}
+
 std::string sticks_table(const STICKS_VIEW& view) {
     std::string out;
     if (view.devices.empty()) out += "No joystick found.\n";
@@ -100,9 +186,27 @@ std::string sticks_table(const STICKS_VIEW& view) {
             out += any ? "\n" : " none\n";
         }
     }
-    if (view.chosen >= 0)
+    if (view.chosen >= 0) {
+        const STICK_DEVICE& dev = view.devices[view.chosen];
+        int set = shape_set_now();
+        out += sticks_format("Shaping of joystick %d (dual rate set %d) [joystick \"%s\"%s%s]:\n", view.chosen, set + 1,
+                             dev.name.c_str(), dev.guid.empty() ? "" : " ", dev.guid.c_str());
+        out += "  axis      raw     calibrated  shaped  curve at 0 1/4 1/2 3/4 1\n";
+        for (int g = 0; g < 4; g++) {
+            int a = view.map[g];
+            int raw = a >= 0 && a < dev.axes ? dev.axis[a].value : 0;
+            SHAPE_AXIS s = sticks_shape(view, g), ends = shape_axis_plain();
+            ends.low = s.low, ends.centre = s.centre, ends.high = s.high;
+            out += sticks_format("  %-8s  %+6d  %+6.3f      %+6.3f  %s\n", shape_axis_names[g], raw,
+                                 shape_unit(ends, 0, raw, view.reversed[g]), shape_unit(s, set, raw, view.reversed[g]),
+                                 sticks_curve(s, set).c_str());
+        }
         out += sticks_format("Mapping to use: --joystick %d --joystick-axes %s\n", view.chosen,
                       sticks_mapping(view).c_str());
+    }
+    for (const STICK_DEVICE& d : view.devices)
+        if (d.rate >= 0) out += sticks_format("%s: %d reports a second while moving\n", d.name.c_str(), d.rate);
+    for (const std::string& w : sticks_warnings(view)) out += "Warning: " + w + "\n";
     const STICKS_RADIO& r = view.radio;
     if (r.source.empty()) {
         out += "Radio: none (--radio sim or --radio DEVICE puts a transmitter on LPT1)\n";

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/shaping.h"
+
 enum { STICKS_MAX_AXES = 16, STICKS_MAX_BUTTONS = 32 };
 
 struct STICK_AXIS {
@@ -18,9 +20,14 @@ struct STICK_AXIS {
 
 struct STICK_DEVICE {
     std::string name;
+    std::string guid;           // 32 hexadecimal digits, as a settings section names it
     int axes, buttons;          // as many as shown (at most the maxima)
     STICK_AXIS axis[STICKS_MAX_AXES];
     int button[STICKS_MAX_BUTTONS];
+    // Reports while a stick moves: how many in the last whole second
+    // of movement (-1: not measured yet), and the second being counted.
+    int rate;
+    uint64_t counting_from_ms, counted, last_report_ms;
 };
 
 struct STICKS_RADIO {
@@ -38,7 +45,28 @@ struct STICKS_VIEW {
     int selected;                // the axis the window highlights; -1 none
     STICKS_RADIO radio;
     std::string message;         // the window's last word (saved, failed)
+    int calibrating;             // between the calibration's start and its Enter
+    int calibrated[4];           // game-port axis 0..3 has ends from the calibration
+    int ends[4][3];              // and they are: low, centre, high (raw)
 };
+
+// The calibration: from its start each axis's travel is what it is moved
+// through; at its end (Enter) each game-port axis's ends are the travel of
+// the host axis that drives it and its centre where it rests now.
+void sticks_calibration_start(STICKS_VIEW* view);
+void sticks_calibration_end(STICKS_VIEW* view);
+// The shaping of game-port axis g as the monitor shows it: the settings'
+// for the chosen joystick, with the calibration's ends when it made them.
+SHAPE_AXIS sticks_shape(const STICKS_VIEW& view, int g);
+// What the monitor warns about: an axis that travels less than 60% of its
+// range or moves in one half only (once it has been moved), a joystick
+// that reports less than 50 times a second while a stick moves.
+std::vector<std::string> sticks_warnings(const STICKS_VIEW& view);
+// A joystick's report at ms (a change of its axes): counts toward its rate.
+void sticks_report(STICK_DEVICE* device, uint64_t ms);
+// The curve of game-port axis g as text: the shaped value at stick 0,
+// 1/4, 1/2, 3/4 and full.
+std::string sticks_curve(const SHAPE_AXIS& a, int set);
 
 // The game-port axes 0..3 by what they steer, and the radio's channels 1..4
 // in radio.cfg's default order.

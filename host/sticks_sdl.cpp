@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "host/boot.h"
 #include "host/settings.h"
+#include "host/shaping.h"
 #include "host/sticks_window.h"
 #include "pc/font.h"
 #include "pc/host.h"
@@ -45,10 +47,13 @@ void close_all(void) {
 int monitor_joystick(int axes[4]) {
     if (!live || live->chosen < 0 || live->chosen >= (int)live->devices.size()) return 0;
     const STICK_DEVICE& d = live->devices[live->chosen];
+    int any = shape_file_any() || live->calibrated[0] || live->calibrated[1] || live->calibrated[2] ||
+              live->calibrated[3];
     for (int g = 0; g < 4; g++) {
         int a = live->map[g];
         int value = a < d.axes ? d.axis[a].value : 0;
-        axes[g] = live->reversed[g] ? -1 - value : value;
+        axes[g] = !any ? (live->reversed[g] ? -1 - value : value)
+                       : shape_value(sticks_shape(*live, g), shape_set_now(), value, live->reversed[g]);
     }
     return 1;
 }
@@ -109,7 +114,7 @@ int layout(SDL_Renderer* r, const STICKS_VIEW& view, int want_device, int want_a
         text(r, 8, 18,
              "Move a stick to pick its axis (Up/Down too); 1-4 assign it, R reverses, Tab: next joystick,", GREY);
     }
-    if (r) text(r, 8, y, "C: new centres, S: save the mapping, Esc: end", GREY);
+    if (r) text(r, 8, y, "C: new centres, E: calibrate (Enter ends), D: dual rate set, S: save, Esc: end", GREY);
     y += LINE + 4;
     if (view.devices.empty() && r) text(r, 8, y, "No joystick found.", WHITE), y += LINE;
     for (int d = 0; d < (int)view.devices.size(); d++) {
@@ -171,6 +176,29 @@ int layout(SDL_Renderer* r, const STICKS_VIEW& view, int want_device, int want_a
             text(r, STICKS_BAR_X + STICKS_BAR_W + 88, y + 1, c < 4 ? sticks_channel_role[c] : "-", GREY);
         }
     }
+    // The chosen joystick's shaping: raw, calibrated, shaped, the curve;
+    // then the warnings.
+    if (view.chosen >= 0 && y + 6 * LINE <= STICKS_H - 3 * LINE) {
+        const STICK_DEVICE& dev = view.devices[view.chosen];
+        y += 4;
+        text(r, 8, y, sticks_format("Shaping, dual rate set %d: raw  calibrated  shaped  curve 0 1/4 1/2 3/4 1",
+                                    shape_set_now() + 1), HEAD);
+        y += LINE;
+        for (int g = 0; g < 4; g++, y += LINE) {
+            int a = view.map[g];
+            int raw = a >= 0 && a < dev.axes ? dev.axis[a].value : 0;
+            SHAPE_AXIS sh = sticks_shape(view, g), ends = shape_axis_plain();
+            ends.low = sh.low, ends.centre = sh.centre, ends.high = sh.high;
+            text(r, 8, y, sticks_format("%-8s %+6d  %+6.3f  %+6.3f  %s%s", shape_axis_names[g], raw,
+                                        shape_unit(ends, 0, raw, view.reversed[g]),
+                                        shape_unit(sh, shape_set_now(), raw, view.reversed[g]),
+                                        sticks_curve(sh, shape_set_now()).c_str(),
+                                        view.calibrated[g] ? "  calibrated" : ""),
+                 WHITE);
+        }
+    }
+    for (const std::string& w : sticks_warnings(view))
+        if (y + LINE <= STICKS_H - 3 * LINE) text(r, 8, y, w.substr(0, 98), 0xFF8060), y += LINE;
     int bottom = y + LINE;
     if (bottom > STICKS_H - 2 * LINE - 4) bottom = STICKS_H - 2 * LINE - 4;
     if (view.chosen >= 0)
@@ -205,6 +233,20 @@ void save(STICKS_VIEW* view) {
     const char* values[] = {axes.c_str(), joystick.c_str()};
     std::string path = pc_options.settings;
     int saved = settings_set(path, names, values, view->chosen >= 0 ? 2 : 1);
+    // The calibration's ends, in the joystick's own section.
+    std::vector<std::string> end_names, end_values;
+    for (int g = 0; g < 4 && view->chosen >= 0; g++)
+        if (view->calibrated[g]) {
+            end_names.push_back(std::string(shape_axis_names[g]) + "-ends");
+            SHAPE_AXIS a = sticks_shape(*view, g);
+            end_values.push_back(shape_ends_text(a));
+        }
+    if (saved == 0 && !end_names.empty()) {
+        const STICK_DEVICE& d = view->devices[view->chosen];
+        std::vector<const char*> n, v;
+        for (size_t k = 0; k < end_names.size(); k++) n.push_back(end_names[k].c_str()), v.push_back(end_values[k].c_str());
+        saved = settings_set_in(path, shape_joystick_header(d.name, d.guid), n.data(), v.data(), (int)n.size());
+    }
     if (saved == 0)
         view->message = "Saved to " + path;
     else if (saved == SETTINGS_NOT_REGULAR)
@@ -244,6 +286,11 @@ int key(STICKS_VIEW* view, SDL_Keycode sym) {
             for (int a = 0; a < d.axes; a++) sticks_note(&d.axis[a], d.axis[a].value, 1);
         break;
     case SDLK_s: save(view); break;
+    case SDLK_e: sticks_calibration_start(view); break;
+    case SDLK_RETURN: case SDLK_KP_ENTER:
+        if (view->calibrating) sticks_calibration_end(view);
+        break;
+    case SDLK_d: shape_set_chosen ^= 1; break;
     default: break;
     }
     return 0;
@@ -292,6 +339,10 @@ int run_window(STICKS_VIEW* view) {
             if (SDL_WaitEventTimeout(&e, 16)) {
                 do {
                     if (e.type == SDL_QUIT) done = 1;
+                    if (e.type == SDL_JOYAXISMOTION)
+                        for (int i = 0; i < opened_count; i++)
+                            if (SDL_JoystickInstanceID(opened[i]) == e.jaxis.which && i < (int)view->devices.size())
+                                sticks_report(&view->devices[i], e.jaxis.timestamp);
                     if (e.type == SDL_KEYDOWN && key(view, e.key.keysym.sym)) done = 1;
                     if (e.type == SDL_JOYDEVICEADDED || e.type == SDL_JOYDEVICEREMOVED) {
                         close_all();   // the list changed: read it afresh
@@ -332,6 +383,10 @@ void sticks_refresh(STICKS_VIEW* view) {
         if (first) {
             const char* name = SDL_JoystickName(j);
             d.name = name ? name : "(no name)";
+            char guid[33] = "";
+            SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(j), guid, sizeof guid);
+            d.guid = guid;
+            d.rate = -1;
             int axes = SDL_JoystickNumAxes(j), buttons = SDL_JoystickNumButtons(j);
             d.axes = axes < 0 ? 0 : axes > STICKS_MAX_AXES ? STICKS_MAX_AXES : axes;
             d.buttons = buttons < 0 ? 0 : buttons > STICKS_MAX_BUTTONS ? STICKS_MAX_BUTTONS : buttons;

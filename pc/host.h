@@ -62,7 +62,7 @@ extern PC_EVENTS pc_events;
 // record (the window draws it as a status strip under the screen). Setting
 // it costs no emulated time and is the same in every host; the host reads
 // pc_status when it draws.
-enum { PC_STATUS_TEXT = 72 };
+enum { PC_STATUS_TEXT = 72, PC_STATUS_NAME = 32 };
 struct PC_STATUS {
     int in_flight;       // 0 outside a flight: nothing to show
     int paused;
@@ -76,6 +76,7 @@ struct PC_STATUS {
     double zoom;
     int autozoom;
     char event[PC_STATUS_TEXT];  // the last event in words, "" for none
+    char aircraft[PC_STATUS_NAME];   // the aircraft flown, as chosen (the host's shaping follows it)
 };
 extern PC_STATUS pc_status;
 // Takes the record; when it differs from the last the picture counts as

@@ -10,6 +10,7 @@
 #include "host/boot.h"
 #include "host/plot.h"
 #include "input/keys.h"
+#include "program/pilot.h"
 #include "pc/host.h"
 #ifdef KEX_WINDOW
 #include "host/audio_sdl.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
         int name_fits = begin_setup(command, name, temp, temp2);
         read_configuration(temp2, line);
         choose_flight_model(name);
+        pilot_aircraft(name);
         err[0] = 0;
         init_back();
 

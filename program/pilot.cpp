@@ -159,6 +159,10 @@ void pilot_crash(int reason) {
     pilot_status();
 }
 
+static char aircraft_name[PC_STATUS_NAME];
+
+void pilot_aircraft(const char* name) { snprintf(aircraft_name, sizeof aircraft_name, "%s", name); }
+
 void pilot_status(void) {
     PC_STATUS s;
     memset(&s, 0, sizeof s);
@@ -174,6 +178,7 @@ void pilot_status(void) {
     s.zoom = zoom;
     s.autozoom = autozoom;
     snprintf(s.event, sizeof s.event, "%s", event);
+    snprintf(s.aircraft, sizeof s.aircraft, "%s", aircraft_name);
     pc_status_set(&s);
 }
 

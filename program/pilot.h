@@ -47,6 +47,8 @@ void pilot_frame(int contact, unsigned long long from_ns);
 void pilot_tell(const char* text);
 // A crash, before its wait: counted, told, and shown during the wait.
 void pilot_crash(int reason);
+// The aircraft flown, named in the status record.
+void pilot_aircraft(const char* name);
 // Hands the status record to the host.
 void pilot_status(void);
 // The flight is over: the record says so (the strip goes).

@@ -16,6 +16,7 @@
 
 #include "host/boot.h"
 #include "host/settings.h"
+#include "host/shaping.h"
 #include "tests/support/kex_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -458,6 +459,103 @@ TEST_F(Settings, TheProgramGoesOnWithoutWhatTheFileCannotGive) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("--headless, e.g."), std::string::npos) << r.out;   // no display, or no window host
+}
+
+}  // namespace
+
+namespace {
+
+// Sections: the lines before the first are read as ever; a section holds
+// shaping, switches and its own mapping, nothing else; a section that
+// cannot be read is skipped with its lines.
+TEST_F(Settings, SectionsHoldADevicesAndAnAircraftsShaping) {
+    const char* text =
+        "scale = 3\n"                                     // 1
+        "aileron-expo = 0.25\n"                           // 2
+        "\n"                                              // 3
+        "[joystick \"Taranis\" 030000001209000090b1000000000000]\n"   // 4
+        "channel-order = TAER\n"                          // 5
+        "elevator-rate = 1,0.6\n"                         // 6
+        "switch-restart = channel 5\n"                    // 7
+        "scale = 2\n"                                     // 8: not in a section
+        "[aircraft glider]\n"                             // 9
+        "aileron-expo = 0.5\n"                            // 10
+        "[glider]\n"                                      // 11: no such section
+        "aileron-expo = 0.9\n";                           // 12: skipped with it
+    BOOT_ARGS args;
+    std::vector<BOOT_SKIPPED> skipped = resolve(text, {}, &args);
+    ASSERT_EQ(skipped.size(), 3u);
+    EXPECT_EQ(skipped[0].line, 8);
+    EXPECT_NE(skipped[0].why.find("before the first section"), std::string::npos) << skipped[0].why;
+    EXPECT_EQ(skipped[1].line, 11);
+    EXPECT_EQ(skipped[2].line, 12);
+    EXPECT_EQ(args.options.scale, 3);
+    for (int k = 0; k < 4; k++) EXPECT_EQ(args.options.joy_axis[k], k);   // the section's mapping is its own
+
+    SHAPE_STATE s;
+    shape_resolve("Taranis", "030000001209000090B1000000000000", "GLIDER", &s);
+    EXPECT_DOUBLE_EQ(s.axis[0].expo[0], 0.5);
+    EXPECT_DOUBLE_EQ(s.axis[1].rate[1], 0.6);
+    EXPECT_EQ(s.mapped, 1);
+    int taer[4] = {1, 2, 3, 0};
+    for (int k = 0; k < 4; k++) EXPECT_EQ(s.map[k], taer[k]);
+    EXPECT_EQ(s.sw[SWITCH_RESTART].kind, SWITCH_CHANNEL);
+    EXPECT_EQ(s.sw[SWITCH_RESTART].index, 5);
+    shape_resolve("Pad", nullptr, "cadet", &s);
+    EXPECT_DOUBLE_EQ(s.axis[0].expo[0], 0.25);
+    EXPECT_EQ(s.mapped, 0);
+    EXPECT_EQ(s.sw[SWITCH_RESTART].kind, SWITCH_NONE);
+    shape_file_clear();
+}
+
+// Saved into sections and read back: the same shaping, the lines before
+// the first section and the other sections byte for byte, a save of the
+// top lines never touching a section's line of the same name.
+TEST_F(Settings, ASectionSavedReadsBackTheSame) {
+    std::string path = dir + "/kex.conf";
+    std::string mine = "# mine\nscale = 2\n\n[aircraft cadet]\naileron-expo = 0.1\n";
+    write(path, mine);
+    const std::string pad = "[joystick \"Pad\"]", glider = "[aircraft glider]";
+    const char* names[] = {"aileron-ends", "aileron-expo", "elevator-rate", "switch-dual-rate"};
+    const char* values[] = {"-31000,200,30000", "0.35", "1,0.5", "button 4"};
+    ASSERT_EQ(settings_set_in(path, pad, names, values, 4), 0);
+    const char* g_names[] = {"rudder-dead-band"};
+    const char* g_values[] = {"0.05"};
+    ASSERT_EQ(settings_set_in(path, glider, g_names, g_values, 1), 0);
+    const char* top[] = {"aileron-expo"};
+    const char* top_value[] = {"0.2"};
+    ASSERT_EQ(settings_set(path, top, top_value, 1), 0);
+    // Saved again with other values: each line rewritten in its place.
+    values[1] = "0.4";
+    ASSERT_EQ(settings_set_in(path, pad, names, values, 4), 0);
+    std::string text = kex_run::slurp(path);
+    EXPECT_EQ(text,
+              "# mine\nscale = 2\n\naileron-expo = 0.2\n[aircraft cadet]\naileron-expo = 0.1\n\n"
+              "[joystick \"Pad\"]\naileron-ends = -31000,200,30000\naileron-expo = 0.4\nelevator-rate = 1,0.5\n"
+              "switch-dual-rate = button 4\n\n[aircraft glider]\nrudder-dead-band = 0.05\n");
+    BOOT_ARGS args;
+    ASSERT_TRUE(resolve(text, {}, &args).empty());
+    EXPECT_EQ(args.options.scale, 2);
+    SHAPE_STATE s;
+    shape_resolve("Pad", nullptr, "glider", &s);
+    EXPECT_EQ(s.axis[0].low, -31000);
+    EXPECT_EQ(s.axis[0].centre, 200);
+    EXPECT_EQ(s.axis[0].high, 30000);
+    EXPECT_DOUBLE_EQ(s.axis[0].expo[0], 0.4);
+    EXPECT_DOUBLE_EQ(s.axis[1].rate[0], 1);
+    EXPECT_DOUBLE_EQ(s.axis[1].rate[1], 0.5);
+    EXPECT_DOUBLE_EQ(s.axis[2].dead, 0.05);
+    EXPECT_EQ(s.sw[SWITCH_DUAL_RATE].kind, SWITCH_BUTTON);
+    EXPECT_EQ(s.sw[SWITCH_DUAL_RATE].index, 4);
+    // The values as the monitor writes them read back as they were.
+    EXPECT_EQ(shape_ends_text(s.axis[0]), values[0]);
+    EXPECT_EQ(shape_pair_text(s.axis[1].rate), values[2]);
+    EXPECT_EQ(switch_source_text(s.sw[SWITCH_DUAL_RATE]), values[3]);
+    shape_resolve("Pad", nullptr, "cadet", &s);
+    EXPECT_DOUBLE_EQ(s.axis[0].expo[0], 0.1);
+    shape_resolve(nullptr, nullptr, nullptr, &s);
+    EXPECT_DOUBLE_EQ(s.axis[0].expo[0], 0.2);
+    shape_file_clear();
 }
 
 }  // namespace

@@ -262,3 +262,54 @@ TEST_F(Sticks, TheWindowsKeysMapTheAxesAndSaveTheMapping) {
 }
 
 }  // namespace
+
+namespace {
+
+// The calibration: each axis's ends are the travel it was moved through
+// after its start and its centre where it rests at Enter; the shaped value
+// of the transmitter follows them; the warnings name an axis with too
+// little travel, one moving in one half only, and a joystick reporting
+// under 50 times a second while moving.
+TEST_F(Sticks, TheCalibrationSetsTheEndsAndTheWarningsNameTheFaults) {
+    STICKS_VIEW view{};
+    for (int g = 0; g < 4; g++) view.map[g] = g;
+    sticks_refresh(&view);
+    view.chosen = 0;
+    sticks_calibration_start(&view);
+    // Axis 0: -30000..+29000 at rest 500; axis 1 only -10000..+9000 (29%);
+    // axis 2 only 0..+32767 (a split axis's half); axis 3 not moved.
+    const int moves[][3] = {{-30000, -10000, 0}, {29000, 10000, 32767}, {500, 0, 0}};
+    for (const auto& m : moves) {
+        for (int a = 0; a < 3; a++) set(a, m[a]);
+        sticks_refresh(&view);
+    }
+    sticks_calibration_end(&view);
+    EXPECT_EQ(view.calibrated[0], 1);
+    EXPECT_EQ(view.ends[0][0], -30000);
+    EXPECT_EQ(view.ends[0][1], 500);
+    EXPECT_EQ(view.ends[0][2], 29000);
+    EXPECT_EQ(view.calibrated[2], 0);   // never below its rest
+    EXPECT_EQ(view.calibrated[3], 0);
+    EXPECT_NE(view.message.find("rudder"), std::string::npos) << view.message;
+    SHAPE_AXIS a = sticks_shape(view, 0);
+    EXPECT_EQ(shape_value(a, 0, 29000, 0), 32767);
+    EXPECT_EQ(shape_value(a, 0, 500, 0), 0);
+    EXPECT_EQ(shape_value(a, 0, -30000, 0), -32768);
+    // Reports 30 a second for over a second of movement.
+    for (uint64_t ms = 1000; ms <= 2300; ms += 33) sticks_report(&view.devices[0], ms);
+    std::vector<std::string> warnings = sticks_warnings(view);
+    std::string all;
+    for (const std::string& w : warnings) all += w + "\n";
+    EXPECT_NE(all.find("axis 1 travels 30% of its range"), std::string::npos) << all;
+    EXPECT_NE(all.find("axis 2 moves in one half only"), std::string::npos) << all;
+    EXPECT_EQ(all.find("axis 0"), std::string::npos) << all;
+    EXPECT_EQ(all.find("axis 3"), std::string::npos) << all;
+    EXPECT_NE(all.find("reports 30 times a second"), std::string::npos) << all;
+    // 100 a second, with several axes in one report: no warning.
+    view.devices[0].counted = 0;
+    for (uint64_t ms = 5000; ms <= 6500; ms += 10)
+        for (int axes = 0; axes < 3; axes++) sticks_report(&view.devices[0], ms);
+    EXPECT_EQ(view.devices[0].rate, 100);
+}
+
+}  // namespace
