@@ -47,6 +47,9 @@ int project(POINT* p, int shadow_flag);
 // pixels, across (right) and up, and its distance; 1, with nothing
 // written, when it has no direction from the eye.
 int project_offsets(const POINT* p, int shadow_flag, double* across, double* up, double* distance);
+// The same for a point of the world (x, y, z as position): the
+// projection every object on the screen shares.
+int project_world(const double world[3], double* across, double* up, double* distance);
 // Draws the shadow of polygon i (colour 1) dropped onto the ground.
 void draw_shadow(int i);
 // Draws every polygon: shadows first, then far to near by mean distance.

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <time.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "host/host_window.h"
 #include "host/sound.h"
 #include "host/present.h"
+#include "host/objects.h"
 #include "host/strip.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
@@ -82,8 +85,23 @@ uint64_t pace_clock_ns(void) { return sdl_wall_ns() - forgiven_ns; }
 // that changed in changed_rows and returns how many; the layout follows
 // the size.
 static_assert((int)PICTURE_H_MAX <= (int)AREA_MAX_H && (int)SCREEN_W == (int)AREA_MAX_W, "the strip fits the picture area");
+uint8_t object_rows[SCREEN_H];   // the rows the objects covered in the last present
+
 int render_area(int* w, int* h) {
     int n = vga_render_changed(area, w, h, changed_rows);
+    // The objects over the screen: the rows they cover now or covered last
+    // are rendered afresh, then drawn over.
+    uint8_t now[SCREEN_H] = {};
+    if (*h == SCREEN_H && objects_rows(now, SCREEN_H) + std::count(object_rows, object_rows + SCREEN_H, 1) > 0) {
+        uint8_t again[SCREEN_H];
+        for (int r = 0; r < SCREEN_H; r++) {
+            again[r] = (now[r] || object_rows[r]) && !changed_rows[r];
+            if (again[r]) changed_rows[r] = 1, n++;
+        }
+        vga_render_rows(area, again);
+        objects_render(area, AREA_MAX_W, SCREEN_H);
+    }
+    memcpy(object_rows, now, sizeof object_rows);
     int rows = strip_rows(pc_options.window_strip);
     if (rows == 0) return n;
     strip_render(strip_now, *w);

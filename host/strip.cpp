@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/objects.h"
 #include "host/png.h"
 #include "pc/font.h"
 #include "pc/host.h"
@@ -55,7 +56,7 @@ void strip_lines(char lines[STRIP_LINES][STRIP_LINE]) {
              distance);
     snprintf(lines[1], STRIP_LINE, "%s  Zoom %s%s%s", device_name(s), s.autozoom ? "auto " : "", zoom,
              s.paused ? "  PAUSED" : "");
-    snprintf(lines[2], STRIP_LINE, "%s", s.event);
+    snprintf(lines[2], STRIP_LINE, "%.*s", (int)sizeof s.event, s.event);
 }
 
 int strip_rows(int wanted) { return (wanted != 0) != (pc_status.strip_flip != 0) ? STRIP_ROWS : 0; }
@@ -76,6 +77,7 @@ void strip_render(uint32_t* out, int width) {
 
 void picture_render(uint32_t* out, int* w, int* h, int wanted) {
     vga_render(out, w, h);
+    objects_render(out, *w, *h);
     int rows = strip_rows(wanted);
     if (rows == 0) return;
     strip_render(out + (size_t)*w * *h, *w);
