@@ -246,11 +246,12 @@ double air_thermal_ms(double x_m, double y_m, double height_m, double t) {
     return height_m < 3.0 ? w * height_m / 3.0 : w;
 }
 
-int air_thermals_at(double t, double centre_m[][2], double strength_ms[], int max) {
+int air_thermals_at(double t, double centre_m[][2], double strength_ms[], int max, double radius_m[]) {
     int n = 0;
     for (int k = 0; k < no_slots && n < max; k++, n++) {
         double radius;
         thermal_now(k, t, &centre_m[n][0], &centre_m[n][1], &strength_ms[n], &radius);
+        if (radius_m) radius_m[n] = radius;
     }
     return n;
 }

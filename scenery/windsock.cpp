@@ -24,8 +24,8 @@ const double SOCK_FULL_MS = 7.0;        // the sock flies straight out from this
 const double DROOP_CALM = 80.0 * PI / 180.0;
 const int STRIPES = 5;
 const uint32_t POLE = 0xaaaaaa, RED = 0xff5555, WHITE = 0xffffff, MOUTH = 0xaa0000, RING = 0xffff55;
-const double RING_M = 8.0, RING_W_M = 1.0, MARK_RANGE_M = 500.0, MARK_LIFT_MS = 0.2;
-const int RING_SEGMENTS = 12;
+const double RING_W_M = 3.0, POST_H_M = 12.0, POST_W_M = 1.5, MARK_RANGE_M = 600.0, MARK_LIFT_MS = 0.2;
+const int RING_SEGMENTS = 16;
 
 void add(double out[3], const double a[3], double k, const double b[3]) {
     for (int c = 0; c < 3; c++) out[c] = a[c] + k * b[c];
@@ -98,12 +98,14 @@ void windsock(double t) {
     }
 }
 
-// A ring on the ground under each living thermal's core, at its image in
-// the repeating field nearest the observer; the nearest first, as many as
-// the list holds.
+// A ring on the ground where each living thermal's rising air ends, and a
+// post at its core that the pilot's low eye can see from afar, at the
+// thermal's image in the repeating field nearest the observer; the nearest
+// first, as many as the list holds.
 void thermal_marks(double t) {
-    double centre[AIR_MAX_THERMALS][2], strength[AIR_MAX_THERMALS], range[AIR_MAX_THERMALS];
-    int n = air_thermals_at(t, centre, strength, AIR_MAX_THERMALS), order[AIR_MAX_THERMALS], shown = 0;
+    double centre[AIR_MAX_THERMALS][2], strength[AIR_MAX_THERMALS], radius[AIR_MAX_THERMALS];
+    double range[AIR_MAX_THERMALS];
+    int n = air_thermals_at(t, centre, strength, AIR_MAX_THERMALS, radius), order[AIR_MAX_THERMALS], shown = 0;
     double ox = view_position.x * UNIT_M, oy = view_position.y * UNIT_M;
     for (int i = 0; i < n; i++) {
         centre[i][0] -= AIR_FIELD_M * floor((centre[i][0] - ox) / AIR_FIELD_M + 0.5);
@@ -113,14 +115,17 @@ void thermal_marks(double t) {
     }
     std::sort(order, order + shown, [&](int a, int b) { return range[a] < range[b]; });
     for (int j = 0; j < shown; j++) {
-        double cx = centre[order[j]][0] / UNIT_M, cy = centre[order[j]][1] / UNIT_M, z = -10.0;
-        double inner = (RING_M - RING_W_M / 2) / UNIT_M, outer = (RING_M + RING_W_M / 2) / UNIT_M;
+        int i = order[j];
+        double c[3] = {centre[i][0] / UNIT_M, centre[i][1] / UNIT_M, -10.0};
+        double post[3] = {c[0], c[1], c[2] + POST_H_M / UNIT_M};
+        band(c, post, POST_W_M / UNIT_M / 2, POST_W_M / UNIT_M / 2, RING);
+        double inner = (radius[i] - RING_W_M / 2) / UNIT_M, outer = (radius[i] + RING_W_M / 2) / UNIT_M;
         for (int k = 0; k < RING_SEGMENTS; k++) {
             double a0 = 2 * PI * k / RING_SEGMENTS, a1 = 2 * PI * (k + 1) / RING_SEGMENTS;
-            double q[4][3] = {{cx + inner * cos(a0), cy + inner * sin(a0), z},
-                              {cx + outer * cos(a0), cy + outer * sin(a0), z},
-                              {cx + outer * cos(a1), cy + outer * sin(a1), z},
-                              {cx + inner * cos(a1), cy + inner * sin(a1), z}};
+            double q[4][3] = {{c[0] + inner * cos(a0), c[1] + inner * sin(a0), c[2]},
+                              {c[0] + outer * cos(a0), c[1] + outer * sin(a0), c[2]},
+                              {c[0] + outer * cos(a1), c[1] + outer * sin(a1), c[2]},
+                              {c[0] + inner * cos(a1), c[1] + inner * sin(a1), c[2]}};
             objects_add(q, 4, RING);
         }
     }
