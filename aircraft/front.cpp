@@ -17,6 +17,10 @@ static const double NEAREST_KEY = 0.01;  // mean distances below this are not dr
 int project_world(const double world[3], double* across, double* up, double* distance) {
     double d[3] = {world[0] - view_position.x, world[1] - view_position.y, world[2] - view_position.z}, e[3];
     xformpoint(view, d, e);
+    return project_eye(e, across, up, distance);
+}
+
+int project_eye(const double e[3], double* across, double* up, double* distance) {
     double dist = sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
     double s = dist * 0.0025;
     // At the eye there is no direction to project; nor is there for a

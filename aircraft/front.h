@@ -50,6 +50,9 @@ int project_offsets(const POINT* p, int shadow_flag, double* across, double* up,
 // The same for a point of the world (x, y, z as position): the
 // projection every object on the screen shares.
 int project_world(const double world[3], double* across, double* up, double* distance);
+// Its second half, from the point in the observer's eye axes (the view
+// matrix applied to the point less view_position).
+int project_eye(const double eye[3], double* across, double* up, double* distance);
 // Draws the shadow of polygon i (colour 1) dropped onto the ground.
 void draw_shadow(int i);
 // Draws every polygon: shadows first, then far to near by mean distance.

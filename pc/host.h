@@ -52,7 +52,7 @@ extern PC_EVENTS pc_events;
 // the emulated picture: filled polygons in screen pixels (zoom included),
 // far to near, each with its distance from the observer; a pixel where the
 // aircraft layer is set stays the aircraft's when the aircraft is nearer.
-enum { PC_OBJECT_POLYS = 256, PC_OBJECT_VERTS = 8 };
+enum { PC_OBJECT_POLYS = 128, PC_OBJECT_VERTS = 8 };
 struct PC_OBJECT_POLY {
     uint32_t colour;     // 0xRRGGBB
     float distance;      // from the observer, world units

@@ -25,7 +25,7 @@ const double DROOP_CALM = 80.0 * PI / 180.0;
 const int STRIPES = 5;
 const uint32_t POLE = 0xaaaaaa, RED = 0xff5555, WHITE = 0xffffff, MOUTH = 0xaa0000, RING = 0xffff55;
 const double RING_W_M = 3.0, POST_H_M = 12.0, POST_W_M = 1.5, MARK_RANGE_M = 600.0, MARK_LIFT_MS = 0.2;
-const int RING_SEGMENTS = 16;
+const int RING_SEGMENTS = 12;
 
 void add(double out[3], const double a[3], double k, const double b[3]) {
     for (int c = 0; c < 3; c++) out[c] = a[c] + k * b[c];
