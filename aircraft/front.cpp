@@ -16,21 +16,13 @@ enum { CENTRE_COL = 320, CENTRE_ROW = 240 };
 static const double GROUND_Z = -10.0;
 static const double NEAREST_KEY = 0.01;  // mean distances below this are not drawn
 
-// The eye-axes offsets of p from the screen centre at k = 1, in pixels:
-// across (e0 / s) and up (e2 / s), and its distance; 1 when it has no
-// direction from the eye.
-int project_offsets(const POINT* p, int shadow_flag, double* across, double* up, double* distance) {
-    double body[3] = {p->x, p->y, p->z};
-    double d[3], e[3];
-    xformpoint(xform, body, d);
-    d[0] += position.x;
-    d[1] += position.y;
-    d[2] += position.z;
-    if (shadow_flag) d[2] = GROUND_Z;
-    d[0] -= view_position.x;
-    d[1] -= view_position.y;
-    d[2] -= view_position.z;
+int project_world(const double world[3], double* across, double* up, double* distance) {
+    double d[3] = {world[0] - view_position.x, world[1] - view_position.y, world[2] - view_position.z}, e[3];
     xformpoint(view, d, e);
+    return project_eye(e, across, up, distance);
+}
+
+int project_eye(const double e[3], double* across, double* up, double* distance) {
     double dist = sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
     double s = dist * 0.0025;
     // At the eye there is no direction to project; nor is there for a
@@ -40,6 +32,20 @@ int project_offsets(const POINT* p, int shadow_flag, double* across, double* up,
     *up = e[2] / s;
     *distance = dist;
     return 0;
+}
+
+// The eye-axes offsets of p from the screen centre at k = 1, in pixels:
+// across (e0 / s) and up (e2 / s), and its distance; 1 when it has no
+// direction from the eye.
+int project_offsets(const POINT* p, int shadow_flag, double* across, double* up, double* distance) {
+    double body[3] = {p->x, p->y, p->z};
+    double d[3];
+    xformpoint(xform, body, d);
+    d[0] += position.x;
+    d[1] += position.y;
+    d[2] += position.z;
+    if (shadow_flag) d[2] = GROUND_Z;
+    return project_world(d, across, up, distance);
 }
 
 // Places p from its offsets at k = 1 (status 1: no direction from the eye).

@@ -47,6 +47,12 @@ int project(POINT* p, int shadow_flag);
 // pixels, across (right) and up, and its distance; 1, with nothing
 // written, when it has no direction from the eye.
 int project_offsets(const POINT* p, int shadow_flag, double* across, double* up, double* distance);
+// The same for a point of the world (x, y, z as position): the
+// projection every object on the screen shares.
+int project_world(const double world[3], double* across, double* up, double* distance);
+// Its second half, from the point in the observer's eye axes (the view
+// matrix applied to the point less view_position).
+int project_eye(const double eye[3], double* across, double* up, double* distance);
 // A model point's projection at k = 1: project_offsets' values and result.
 struct OFFSETS {
     double across, up, dist;

@@ -7,9 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "flight/air.h"
 #include "flight/flight.h"
 #include "flight/matrix.h"
 #include "flight/real.h"
+#include "pc/clock.h"
+#include "scenery/objects.h"
 #include "state/kex.h"
 
 namespace {
@@ -74,6 +77,39 @@ void BM_ClassicFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ClassicFrame);
+
+// The classic step in the air (--wind 4 --gusts moderate --thermals 4),
+// with the air's share of the frame: the step reads the air at the
+// aircraft and its wingtips; the windsock (and, with range 1, the thermal
+// aid's marks) is built and projected for the status record. Range 0 of
+// BM_ClassicFrameAndObjects is calm: the step alone.
+void BM_ClassicFrameAndObjects(benchmark::State& state) {
+    int in_the_air = state.range(0) > 0;
+    AIR_SETTINGS a = {in_the_air, 4.0, 0.0, AIR_GUSTS_MODERATE, 4.0, 1};
+    air_setup(&a);
+    air_thermal_aid = state.range(0) == 2;
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++) xform[i][j] = view[i][j] = i == j;
+    view_position = POINT{};
+    position = POINT{0, 200, 100, 0, 0, 0};
+    speed = 1.0, stall = 0.2, ajoy = 5, aspeed = 0.001, ejoy = 3, espeed = 0.001;
+    static PC_OBJECTS objects;
+    int frame = 0;
+    for (auto _ : state) {
+        pc_ns += 16666667;   // the air moves on with emulated time
+        flyplane();
+        if (in_the_air) field_objects(&objects);
+        benchmark::DoNotOptimize(xform);
+        benchmark::DoNotOptimize(objects);
+        position.z = 100;
+        if (++frame % 600 == 0) position.x = 0, position.y = 200, speed = 1.0;
+    }
+    state.SetLabel(in_the_air ? (air_thermal_aid ? "in the air, with the thermal aid" : "in the air") : "calm");
+    AIR_SETTINGS calm = {};
+    air_setup(&calm);
+    air_thermal_aid = 0;
+}
+BENCHMARK(BM_ClassicFrameAndObjects)->DenseRange(0, 2);
 
 }  // namespace
 

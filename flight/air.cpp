@@ -29,17 +29,23 @@ const double FOOT_M = 0.3048;
 const int MODES = 64;
 
 struct MODE {
-    double k[3];    // wave vector, radians a metre
-    double phase;
+    double k[3];    // wave vector, turns a metre
+    double phase;   // turns
     double amplitude;
 };
 MODE modes[3][MODES];
 int turbulence_on = 0;
 
+struct THERMAL_LIFE {
+    double x, y, strength, radius, life;
+};
+typedef THERMAL_LIFE THERMAL_LIFE_CACHE;   // the life of the slot's generation
+
 struct THERMAL_SLOT {
     double first_start;   // the start of its first life (before 0: alive at the start)
     long generation;      // the life the cache below belongs to
     double start;         // when that life began
+    THERMAL_LIFE_CACHE life;
 };
 THERMAL_SLOT slots[AIR_MAX_THERMALS];
 int no_slots = 0;
@@ -86,10 +92,6 @@ double wrap(double d) {   // into -side / 2 .. side / 2
     return d - AIR_FIELD_M * floor(d / AIR_FIELD_M + 0.5);
 }
 
-struct THERMAL_LIFE {
-    double x, y, strength, radius, life;
-};
-
 THERMAL_LIFE thermal_life(int slot, long generation) {
     RANDOM r = random_for(air.seed, 1000 + (uint64_t)slot, (uint64_t)generation);
     THERMAL_LIFE t;
@@ -105,12 +107,11 @@ THERMAL_LIFE thermal_life(int slot, long generation) {
 // forward-running time cost one comparison.
 long thermal_generation(int k, double t, double* start) {
     THERMAL_SLOT* s = &slots[k];
-    if (t < s->start) s->generation = 0, s->start = s->first_start;
-    for (;;) {
-        double life = thermal_life(k, s->generation).life;
-        if (t < s->start + life) break;
-        s->start += life;
+    if (t < s->start) s->generation = 0, s->start = s->first_start, s->life = thermal_life(k, 0);
+    while (!(t < s->start + s->life.life)) {
+        s->start += s->life.life;
         s->generation++;
+        s->life = thermal_life(k, s->generation);
     }
     *start = s->start;
     return s->generation;
@@ -120,13 +121,36 @@ long thermal_generation(int k, double t, double* start) {
 // settings have none.
 void thermal_now(int k, double t, double* cx, double* cy, double* w0, double* radius) {
     double start;
-    long g = thermal_generation(k, t, &start);
-    THERMAL_LIFE life = thermal_life(k, g);
+    thermal_generation(k, t, &start);
+    const THERMAL_LIFE& life = slots[k].life;
     double age = (t - start) / life.life;   // 0..1
     *cx = wrap(life.x + wind_top[0] * (t - start));
     *cy = wrap(life.y + wind_top[1] * (t - start));
     *w0 = life.strength * sin(PI * age);     // grows, then dies
     *radius = life.radius * (0.6 + 0.4 * age);
+}
+
+// The cosine from a table of one turn, linearly between its entries (an
+// error below 1e-6 of a mode's amplitude): the turbulence's modes take
+// most of the air's time, and the libm cosine is several times dearer.
+const int COS_TABLE = 4096;   // 2^12: the fixed point below relies on it
+double cos_table[COS_TABLE + 1];
+int cos_table_ready = 0;
+
+void cos_table_fill(void) {
+    for (int i = 0; i <= COS_TABLE; i++) cos_table[i] = cos(2.0 * PI * i / COS_TABLE);
+    cos_table_ready = 1;
+}
+
+// The cosine of a number of turns: the turns in fixed point (28 bits of
+// fraction; far more whole turns than a flight reaches), whose low bits
+// wrap the turn without a floor.
+double table_cos_turns(double turns) {
+    const double ONE = 268435456.0;   // 2^28
+    int64_t q = (int64_t)(turns * ONE);
+    int i = (int)((uint64_t)q >> 16) & (COS_TABLE - 1);
+    double f = (double)(q & 65535) * (1.0 / 65536.0);
+    return cos_table[i] + f * (cos_table[i + 1] - cos_table[i]);
 }
 
 // Components from..to-1 of the turbulence.
@@ -138,7 +162,7 @@ void turbulence(double x_m, double y_m, double height_m, double t, int from, int
     for (int c = from; c < to; c++) {
         double sum = 0;
         for (const MODE& m : modes[c])
-            sum += m.amplitude * cos(m.k[0] * p[0] + m.k[1] * p[1] + m.k[2] * p[2] + m.phase);
+            sum += m.amplitude * table_cos_turns(m.k[0] * p[0] + m.k[1] * p[1] + m.k[2] * p[2] + m.phase);
         // The spread as air_turbulence_figures gives it.
         out[c] = (c == 2 ? sigma_w : sigma_w / pow(0.177 + 0.000823 * h, 0.4)) * sum;
     }
@@ -187,6 +211,7 @@ void air_setup(const AIR_SETTINGS* settings) {
     air = *settings;
     air_set_wind(air.wind_ms, air.wind_from_deg);
     turbulence_on = air.on && air.gusts > AIR_GUSTS_NONE;
+    if (turbulence_on && !cos_table_ready) cos_table_fill();
     if (turbulence_on) {
         for (int c = 0; c < 3; c++) {
             double sigma, scale;
@@ -197,10 +222,11 @@ void air_setup(const AIR_SETTINGS* settings) {
                 double x = radial_quantile((m + uniform(&r)) / MODES) / scale;
                 double cz = 2.0 * uniform(&r) - 1.0, az = 2.0 * PI * uniform(&r);
                 double sz = sqrt(1.0 - cz * cz);
-                modes[c][m].k[0] = x * sz * cos(az);
-                modes[c][m].k[1] = x * sz * sin(az);
-                modes[c][m].k[2] = x * cz;
-                modes[c][m].phase = 2.0 * PI * uniform(&r);
+                // In turns, as the cosine's table takes them.
+                modes[c][m].k[0] = x * sz * cos(az) / (2.0 * PI);
+                modes[c][m].k[1] = x * sz * sin(az) / (2.0 * PI);
+                modes[c][m].k[2] = x * cz / (2.0 * PI);
+                modes[c][m].phase = uniform(&r);
                 modes[c][m].amplitude = sqrt(2.0 / MODES);
             }
         }
@@ -216,6 +242,7 @@ void air_setup(const AIR_SETTINGS* settings) {
             slots[k].first_start = -uniform(&r) * thermal_life(k, 0).life;
             slots[k].generation = 0;
             slots[k].start = slots[k].first_start;
+            slots[k].life = thermal_life(k, 0);
         }
     }
 }
@@ -246,11 +273,12 @@ double air_thermal_ms(double x_m, double y_m, double height_m, double t) {
     return height_m < 3.0 ? w * height_m / 3.0 : w;
 }
 
-int air_thermals_at(double t, double centre_m[][2], double strength_ms[], int max) {
+int air_thermals_at(double t, double centre_m[][2], double strength_ms[], int max, double radius_m[]) {
     int n = 0;
     for (int k = 0; k < no_slots && n < max; k++, n++) {
         double radius;
         thermal_now(k, t, &centre_m[n][0], &centre_m[n][1], &strength_ms[n], &radius);
+        if (radius_m) radius_m[n] = radius;
     }
     return n;
 }

@@ -58,9 +58,10 @@ double air_thermal_ms(double x_m, double y_m, double height_m, double t);
 // c (0 along x, 1 along y, 2 up) at a height, for a level.
 void air_turbulence_figures(int level, double height_m, int c, double* sigma_ms, double* scale_m);
 
-// The thermals alive at time t: their centres (m) and core strength (m/s).
+// The thermals alive at time t: their centres (m), core strength (m/s) and,
+// when radius_m is given, the radius their rising air reaches (m).
 enum { AIR_MAX_THERMALS = 64 };
-int air_thermals_at(double t, double centre_m[][2], double strength_ms[], int max);
+int air_thermals_at(double t, double centre_m[][2], double strength_ms[], int max, double radius_m[] = nullptr);
 
 // The boundary layer's fraction of the wind at a height (m): (h / 9)^(1/7)
 // below the top, 1 above; a height below one unit counts as one unit.

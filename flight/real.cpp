@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "flight/air.h"
 #include "pc/pc.h"
 #include "scenery/back.h"
 #include "state/kex.h"
+#include "state/units.h"
 
 static const double PI = 3.14159265358979323846;
 static const double DEG = PI / 180.0;
@@ -417,6 +419,22 @@ static void wheel_forces(const REAL_AIRCRAFT* a, const RB_STATE* at, const doubl
     }
 }
 
+// The body's velocity through the air at a surface (body axes, m/s): with
+// the air on, the air at the surface's own place and the step's emulated
+// time; else the aircraft's, vb.
+static void surface_air(const RB_STATE* at, const double r[3], const double vb[3], double out[3]) {
+    if (!air.on) {
+        for (int k = 0; k < 3; k++) out[k] = vb[k];
+        return;
+    }
+    double rw[3], v[3], vw[3];
+    rb_mat_vec(at->R, r, rw);
+    air_velocity((at->x[0] + rw[0]) / UNIT_M, (at->x[1] + rw[1]) / UNIT_M, (at->x[2] + rw[2]) / UNIT_M,
+                 (double)pc_time_ns() * 1e-9, v);
+    for (int k = 0; k < 3; k++) vw[k] = at->v[k] - v[k] / MS_TO_UNITS_PER_STEP;
+    rb_mat_t_vec(at->R, vw, out);
+}
+
 void real_forces(const RB_STATE* at, const double omega[3], void* context, double force[3], double moment[3]) {
     const REAL_AIRCRAFT* a = (const REAL_AIRCRAFT*)context;
     const FDM& d = a->d;
@@ -432,7 +450,9 @@ void real_forces(const RB_STATE* at, const double omega[3], void* context, doubl
         if (s->area <= 0) continue;
         double wr[3], v[3];
         rb_cross(omega, s->r, wr);
-        for (int k = 0; k < 3; k++) v[k] = -(vb[k] + wr[k]);  // the air's velocity past the surface
+        double here[3];   // the body's velocity through the air at the surface
+        surface_air(at, s->r, vb, here);
+        for (int k = 0; k < 3; k++) v[k] = -(here[k] + wr[k]);  // the air's velocity past the surface
         // The chord is the body's nose; lift and drag lie in the plane of
         // chord and normal.
         double u = -v[1], wn = -rb_dot(v, s->n);
@@ -600,6 +620,12 @@ void real_flyplane(void) {
     int k;
     for (k = 0; k < steps; k++) {
         real_controls(dt, k == 0);
+        if (air.on) {   // the air at the centre of gravity: the airspeed's, the body's
+            double v[3];
+            const double* x = real_aircraft.s.x;
+            air_velocity(x[0] / UNIT_M, x[1] / UNIT_M, x[2] / UNIT_M, (double)pc_time_ns() * 1e-9, v);
+            for (int c = 0; c < 3; c++) real_aircraft.wind[c] = v[c] / MS_TO_UNITS_PER_STEP;
+        }
         int r = real_step(&real_aircraft, dt);
         if (real_step_hook) real_step_hook(&real_aircraft);
         if (r == GROUND_CRASH) {

@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <time.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "host/sound.h"
 #include "host/present.h"
 #include "host/shaping.h"
+#include "host/objects.h"
 #include "host/strip.h"
 #include "host/switches.h"
 #include "pc/clock.h"
@@ -102,8 +105,23 @@ uint64_t pace_clock_ns(void) { return sdl_wall_ns() - forgiven_ns; }
 // row's changed span in spans and returns how many rows changed; the
 // layout follows the size.
 static_assert((int)PICTURE_H_MAX <= (int)AREA_MAX_H && (int)SCREEN_W == (int)AREA_MAX_W, "the strip fits the picture area");
+uint8_t object_rows[SCREEN_H];   // the rows the objects covered in the last present
+
 int render_area(int* w, int* h) {
     vga_render_changed(fresh, w, h, marked_rows);
+    // The objects over the screen: the rows they cover now or covered last
+    // are rendered afresh, then drawn over.
+    uint8_t now[SCREEN_H] = {};
+    if (*h == SCREEN_H && objects_rows(now, SCREEN_H) + std::count(object_rows, object_rows + SCREEN_H, 1) > 0) {
+        uint8_t again[SCREEN_H];
+        for (int r = 0; r < SCREEN_H; r++) {
+            again[r] = (now[r] || object_rows[r]) && !marked_rows[r];
+            if (again[r]) marked_rows[r] = 1;
+        }
+        vga_render_rows(fresh, again);
+        objects_render(fresh, AREA_MAX_W, SCREEN_H);
+    }
+    memcpy(object_rows, now, sizeof object_rows);
     int n = present_take_rows(area, fresh, *w, *h, marked_rows, spans);
     int rows = strip_rows(pc_options.window_strip);
     if (rows == 0) return n;

@@ -145,9 +145,12 @@ int plot_read(const char* path, PLOT_LOG* log, char* why, size_t size) {
         fclose(f);
         return fail(why, size, path, 1, got < 0 ? "the line is too long" : "empty: not a telemetry log");
     }
+    int restarts_column = -1;   // the log's count of restarts, when it has one
     {
         std::vector<std::string> names = cells(line);
         width = names.size();
+        for (size_t k = 0; k < names.size(); k++)
+            if (names[k] == "restarts") restarts_column = (int)k;
         for (int c = 0; c < C_COUNT; c++) {
             column[c] = -1;
             for (size_t k = 0; k < names.size(); k++)
@@ -185,6 +188,15 @@ int plot_read(const char* path, PLOT_LOG* log, char* why, size_t size) {
                 return fail(why, size, path, number_of_line, what.c_str());
             }
         PLOT_ROW r;
+        r.restarts = -1;
+        double count;
+        if (restarts_column >= 0) {
+            if (number(row[restarts_column], &count) != 0) {
+                fclose(f);
+                return fail(why, size, path, number_of_line, "\"restarts\" is not a number (up to 1e12)");
+            }
+            r.restarts = (long)count;
+        }
         r.t = v[C_RETRACE] / 60.0;
         r.flight = (int)fmax(fmin(v[C_FLIGHT], 1e9), -1e9);
         r.contact = (int)fmax(fmin(v[C_CONTACT], 9), -9);
@@ -217,6 +229,10 @@ void plot_find_events(PLOT_LOG* log) {
             log->events.push_back({PLOT_CRASH, k});
         } else if (r.contact == 1 && p.contact != 1) {
             log->events.push_back({PLOT_LANDING, k});
+        } else if (r.restarts >= 0 && p.restarts >= 0) {
+            // The log counts the restarts: the wind and gusts move the
+            // aircraft further than its speed, so no jump is read as one.
+            if (r.restarts != p.restarts) log->events.push_back({PLOT_RESTART, k});
         } else {
             // Back at the start without a crash: further than a step flies.
             double d = sqrt((r.x - p.x) * (r.x - p.x) + (r.y - p.y) * (r.y - p.y) + (r.z - p.z) * (r.z - p.z));

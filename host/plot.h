@@ -1,8 +1,9 @@
 // kex --plot LOG.csv OUT.png: a telemetry log (--log) drawn as a picture:
 // height, speed, throttle and bank over time, with each new flight, crash,
 // landing and restart marked. The events come from the log's own columns:
-// the flight number, the ground contact, and the aircraft put back at its
-// start without a crash (a restart).
+// the flight number, the ground contact, and the restarts: from the
+// restarts column where the log has one (with the air options), else the
+// aircraft put back at its start without a crash.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@ struct PLOT_ROW {
     int flight;
     int contact;       // 0 none, 1 landed, 2 crashed
     double x, y, z, speed;
+    long restarts;     // the log's restarts column; -1 when it has none
 };
 
 enum PLOT_EVENT_KIND { PLOT_FLIGHT, PLOT_CRASH, PLOT_LANDING, PLOT_RESTART };

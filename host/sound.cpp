@@ -2,6 +2,7 @@
 #include "host/sound.h"
 
 #include "host/boot.h"
+#include "host/vario.h"
 #include "host/wav.h"
 #include "pc/clock.h"
 #include "pc/host.h"
@@ -15,7 +16,7 @@ int wav_on = 0;
 const char* wav_path = nullptr;
 void (*player)(const int16_t*, int) = nullptr;
 
-void hear(const int16_t* samples, int count) {
+void hear_mixed(const int16_t* samples, int count) {
     if (wav_on && wav_write(samples, count) != 0) {
         wav_on = 0;
         wav_close();
@@ -28,6 +29,22 @@ void hear(const int16_t* samples, int count) {
     }
     static const int16_t silence[256] = {};
     for (int k = 0; k < count; k += 256) player(silence, count - k < 256 ? count - k : 256);
+}
+
+void hear(const int16_t* speaker, int count) {
+    // The variometer's tone over the speaker's, when the status asks for it.
+    static int16_t mixed[4096];
+    const int16_t* samples = speaker;
+    if (pc_status.vario && pc_status.air_shown) {
+        for (int k = 0; k < count; k += 4096) {
+            int n = count - k < 4096 ? count - k : 4096;
+            for (int i = 0; i < n; i++) mixed[i] = speaker[k + i];
+            vario_mix(mixed, n);
+            hear_mixed(mixed, n);
+        }
+        return;
+    }
+    hear_mixed(samples, count);
 }
 
 void connect(void) { pc_events.sound = wav_on || player ? hear : nullptr; }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/objects.h"
 #include "host/png.h"
 #include "pc/font.h"
 #include "pc/host.h"
@@ -51,11 +52,24 @@ void strip_lines(char lines[STRIP_LINES][STRIP_LINE]) {
     number(height, sizeof height, "%.1f", s.height);
     number(distance, sizeof distance, "%.1f", s.distance);
     number(zoom, sizeof zoom, "%.1f", s.zoom);
-    snprintf(lines[0], STRIP_LINE, "Throttle %s  Speed %s  Height %s  Distance %s", throttle, speed, height,
-             distance);
-    snprintf(lines[1], STRIP_LINE, "%s  Zoom %s%s%s", device_name(s), s.autozoom ? "auto " : "", zoom,
+    // With the air: the climb rate (and whether the vario sounds) and the
+    // wind at the aircraft with where it blows from, clockwise from ahead.
+    char climb[40] = "", wind[48] = "";
+    if (s.air_shown) {
+        char rate[16], ms[16];
+        number(rate, sizeof rate, "%+.1f", s.climb_ms);
+        number(ms, sizeof ms, "%.1f", s.wind_ms);
+        snprintf(climb, sizeof climb, "  Climb %s%s", rate, s.vario ? " vario" : "");
+        // Whole degrees 0..359: 359.6 shows as 0.
+        double from = std::isfinite(s.wind_from_deg) ? std::round(s.wind_from_deg) : 0.0;
+        from = fmod(fmod(from, 360.0) + 360.0, 360.0);
+        snprintf(wind, sizeof wind, "  Wind %s m/s from %.0f", ms, from);
+    }
+    snprintf(lines[0], STRIP_LINE, "Throttle %s  Speed %s  Height %s  Distance %s%s", throttle, speed, height,
+             distance, climb);
+    snprintf(lines[1], STRIP_LINE, "%s  Zoom %s%s%s%s", device_name(s), s.autozoom ? "auto " : "", zoom, wind,
              s.paused ? "  PAUSED" : "");
-    snprintf(lines[2], STRIP_LINE, "%s", s.event);
+    snprintf(lines[2], STRIP_LINE, "%.*s", (int)sizeof s.event, s.event);
 }
 
 int strip_rows(int wanted) { return (wanted != 0) != (pc_status.strip_flip != 0) ? STRIP_ROWS : 0; }
@@ -76,6 +90,7 @@ void strip_render(uint32_t* out, int width) {
 
 void picture_render(uint32_t* out, int* w, int* h, int wanted) {
     vga_render(out, w, h);
+    objects_render(out, *w, *h);
     int rows = strip_rows(wanted);
     if (rows == 0) return;
     strip_render(out + (size_t)*w * *h, *w);

@@ -1,6 +1,7 @@
 // The PC's side of its host interface: the attached host, the outside
 // events, and the start of the wind-down.
 #include "pc/host.h"
+#include "pc/speaker.h"
 
 #include <time.h>
 
@@ -49,6 +50,10 @@ void pc_picture_moment(int moment) {
 
 void pc_status_set(const PC_STATUS* status) {
     if (memcmp(&pc_status, status, sizeof pc_status) != 0) {
+        // The host mixes the variometer's tone by the status: what the
+        // speaker played until now goes out with the status it was played
+        // under.
+        if (pc_events.sound && (pc_status.vario || status->vario)) speaker_flush(pc_ns);
         pc_status = *status;
         vga_dirty = 1;
     }

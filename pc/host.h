@@ -58,6 +58,24 @@ struct PC_EVENTS {
 };
 extern PC_EVENTS pc_events;
 
+// Objects other than the aircraft (the windsock, the thermals' marks),
+// projected by the program as the aircraft is and drawn by the host over
+// the emulated picture: filled polygons in screen pixels (zoom included),
+// far to near, each with its distance from the observer; a pixel where the
+// aircraft layer is set stays the aircraft's when the aircraft is nearer.
+enum { PC_OBJECT_POLYS = 128, PC_OBJECT_VERTS = 8 };
+struct PC_OBJECT_POLY {
+    uint32_t colour;     // 0xRRGGBB
+    float distance;      // from the observer, world units
+    int count;           // vertices, 3..PC_OBJECT_VERTS
+    float col[PC_OBJECT_VERTS], row[PC_OBJECT_VERTS];
+};
+struct PC_OBJECTS {
+    int count;                 // polygons; 0: nothing is drawn
+    float aircraft_distance;   // the aircraft's from the observer
+    PC_OBJECT_POLY poly[PC_OBJECT_POLYS];
+};
+
 // What the program shows beside the picture, handed to the host as a small
 // record (the window draws it as a status strip under the screen). Setting
 // it costs no emulated time and is the same in every host; the host reads
@@ -77,6 +95,13 @@ struct PC_STATUS {
     int autozoom;
     char event[PC_STATUS_TEXT];  // the last event in words, "" for none
     char aircraft[PC_STATUS_NAME];   // the aircraft flown, as chosen (the host's shaping follows it)
+    // The air as the pilot reads it (shown only while air_shown is set).
+    int air_shown;
+    double climb_ms;        // the aircraft's rate of climb, m/s
+    double wind_ms;         // the wind at the aircraft, m/s
+    double wind_from_deg;   // where it blows from, clockwise from the pilot's ahead
+    int vario;              // the variometer's tone is on
+    PC_OBJECTS objects;
 };
 extern PC_STATUS pc_status;
 // Takes the record; when it differs from the last the picture counts as

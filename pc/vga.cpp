@@ -562,3 +562,13 @@ int vga_render_changed(uint32_t* out, int* w, int* h, uint8_t* changed) {
     memset(rows_changed, 0, sizeof rows_changed);
     return n;
 }
+
+void vga_render_rows(uint32_t* out, const uint8_t* rows) {
+    if (vga.mode == 0x12) render_graphics(out, rows);
+}
+
+int vga_aircraft_layer(int col, int row) {
+    if (vga.mode != 0x12 || col < 0 || col >= SCREEN_W || row < 0 || row >= SCREEN_H) return 0;
+    int o = row * (SCREEN_W / 8) + col / 8;
+    return ((vga.plane[0][o] | vga.plane[1][o]) >> (7 - (col & 7))) & 1;
+}

@@ -45,3 +45,13 @@ void vga_render(uint32_t* out, int* w, int* h);
 // screen); marks them in changed[row] (1 or 0, *h rows) and returns how
 // many. One caller only; vga_render does not count as a call.
 int vga_render_changed(uint32_t* out, int* w, int* h, uint8_t* changed);
+
+// Renders into out (640 x 480, as vga_render) only the graphics rows marked
+// in rows; nothing on the text screen. Counts as no call of
+// vga_render_changed.
+void vga_render_rows(uint32_t* out, const uint8_t* rows);
+
+// 1 where the screen's aircraft layer (planes 0 and 1: the aircraft and its
+// shadow) is set at (col, row) of the graphics screen; 0 elsewhere, off the
+// screen and on the text screen.
+int vga_aircraft_layer(int col, int row);

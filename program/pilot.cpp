@@ -9,12 +9,16 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "flight/air.h"
+#include "flight/flight.h"
 #include "flight/real.h"
 #include "input/sync.h"
 #include "pc/host.h"
 #include "pc/pc.h"
 #include "program/driver.h"
+#include "scenery/objects.h"
 #include "state/kex.h"
+#include "state/units.h"
 
 FLIGHT_LOG flight_log, session_log;
 
@@ -28,6 +32,11 @@ static int event_waits = 0;   // the event's time starts at the next frame (afte
 static int airborne = 0;      // it has left the ground since the last landing or start
 static int restarts_seen = 0;
 static double contact_speed = 0, contact_tilt = 0;   // as the aircraft reached the ground
+// The variometer's climb rate, m/s: the height's change a frame, smoothed
+// over about half a second as a vario's lag does; restarted with the flight.
+static const double CLIMB_SMOOTHING = 1.0 / 30.0;
+static double climb_ms = 0, climb_last_z = 0;
+static int climb_known = 0;
 
 double landing_speed_limit(void) { return stall + 0.4; }
 double landing_tilt_limit(void) { return acos(0.9) * 180.0 / PI; }
@@ -98,6 +107,20 @@ void pilot_new_flight(void) {
     airborne = 0;
     restarts_seen = restart_count;
     paused = 0;
+    climb_known = 0;
+}
+
+// The climb rate after this frame's step; a put-back aircraft starts again.
+static void climb_frame(void) {
+    double z = position.z;
+    if (!climb_known || !std::isfinite(z) || !std::isfinite(climb_ms)) {
+        climb_known = 1;
+        climb_ms = 0;
+    } else {
+        double rate = (z - climb_last_z) * UNIT_M * STEPS_PER_SECOND;
+        climb_ms += CLIMB_SMOOTHING * (rate - climb_ms);
+    }
+    climb_last_z = z;
 }
 
 static double pilot_distance(void) {
@@ -124,8 +147,10 @@ void pilot_frame(int contact, unsigned long long from_ns) {
         keep_greatest(&log->distance, pilot_distance());
         keep_greatest(&log->top_speed, fabs(speed));
     }
+    if (air.on) climb_frame();
     if (restart_count != restarts_seen) {
         restarts_seen = restart_count;
+        climb_known = 0;
         airborne = 0;
         tell("Restarted");
     }
@@ -156,12 +181,27 @@ void pilot_crash(int reason) {
         log->crash_reasons[reason]++;
     }
     airborne = 0;
+    climb_known = 0;
     pilot_status();
 }
 
 static char aircraft_name[PC_STATUS_NAME];
 
 void pilot_aircraft(const char* name) { snprintf(aircraft_name, sizeof aircraft_name, "%s", name); }
+
+// The air as the strip shows it: the climb rate, and the wind at the
+// aircraft with the direction it blows from, clockwise from the pilot's
+// ahead (+y); and the field's objects.
+static void air_status(PC_STATUS* s) {
+    s->air_shown = 1;
+    s->climb_ms = climb_ms;
+    double vx = air_here[0] / MS_TO_UNITS_PER_STEP, vy = air_here[1] / MS_TO_UNITS_PER_STEP;
+    s->wind_ms = sqrt(vx * vx + vy * vy);
+    double from = s->wind_ms > 0.05 ? atan2(-vx, -vy) * 180.0 / PI : 0.0;
+    s->wind_from_deg = from < 0 ? from + 360.0 : from;
+    s->vario = air_vario;
+    field_objects(&s->objects);
+}
 
 void pilot_status(void) {
     PC_STATUS s;
@@ -179,6 +219,8 @@ void pilot_status(void) {
     s.autozoom = autozoom;
     snprintf(s.event, sizeof s.event, "%s", event);
     snprintf(s.aircraft, sizeof s.aircraft, "%s", aircraft_name);
+
+    if (air.on) air_status(&s);
     pc_status_set(&s);
 }
 

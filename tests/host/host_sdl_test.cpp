@@ -83,7 +83,7 @@ TEST(WindowPresent, ShownPictureEqualsAFullRender) {
             vga.gc[0] = (uint8_t)(rng() & 15);
             vga.seq[2] = (uint8_t)(rng() & 15);
             unsigned a = rng() % 38400, b = rng() % 38400;
-            switch (rng() % 12) {
+            switch (rng() % 13) {
             case 0: vmem_write(a, (uint8_t)rng()); break;
             case 1: case 2: vmem_fill(a, rng() % 400, rng() % 2 ? 0xFF : (uint8_t)rng()); break;
             case 3: vmem_copy_clear(40000 + rng() % 20000, b, rng() % 100); break;
@@ -92,6 +92,18 @@ TEST(WindowPresent, ShownPictureEqualsAFullRender) {
             case 6: if (vga.mode == 3) console_write("text\n", 5); break;
             case 7: case 10: status.speed = rng() % 50; pc_status_set(&status); break;
             case 8: if (rng() % 30 == 0) status.strip_flip ^= 1, pc_status_set(&status); break;
+            case 11: {   // objects come, move, hide behind the aircraft and go
+                status.objects.count = (int)(rng() % 3);
+                status.objects.aircraft_distance = (float)(rng() % 100);
+                for (int i = 0; i < status.objects.count; i++) {
+                    PC_OBJECT_POLY& p = status.objects.poly[i];
+                    p.colour = rng() & 0xFFFFFF, p.distance = (float)(rng() % 100), p.count = 3 + (int)(rng() % 3);
+                    for (int v = 0; v < p.count; v++)
+                        p.col[v] = (float)(rng() % 800) - 80, p.row[v] = (float)(rng() % 600) - 60;
+                }
+                pc_status_set(&status);
+                break;
+            }
             case 9: if (rng() % 10 == 0) SDL_SetWindowSize(window, 600 + (int)(rng() % 1400), 400 + (int)(rng() % 1100)); break;
             default: vmem_read_write(a, (uint8_t)rng()); break;
             }

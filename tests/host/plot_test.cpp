@@ -71,6 +71,36 @@ std::string known_log(std::vector<ROW>* rows) {
     return text;
 }
 
+// With the air's columns the restarts come from the log's count: a gust
+// that carries the aircraft further than its speed in a frame is none,
+// and a restart is one even where it puts the aircraft back beside where
+// it was.
+TEST_F(Plot, WithTheAirsColumnsRestartsComeFromTheirCount) {
+    std::string text = std::string(header) + ",air_x,air_y,air_z,airspeed,restarts\n";
+    struct {
+        double y;
+        int restarts;
+    } rows[] = {{15, 0}, {15.1, 0}, {19, 0} /* a gust's jump */, {19.1, 0}, {19.2, 1} /* i, near the start */,
+                {19.3, 1}, {15, 1}, {15.1, 2}};
+    int frame = 0;
+    for (const auto& r : rows) {
+        ROW row = {1, 100 + frame, 0, r.y, 0, 0.1, 0.01, 0};
+        text += row_text(frame++, row) + ",0,0,0,0.1," + std::to_string(r.restarts) + "\n";
+    }
+    std::string path = write("air.csv", text);
+    PLOT_LOG log;
+    char why[512] = "";
+    ASSERT_EQ(plot_read(path.c_str(), &log, why, sizeof why), 0) << why;
+    std::vector<size_t> restarts;
+    for (const PLOT_EVENT& e : log.events)
+        if (e.kind == PLOT_RESTART) restarts.push_back(e.row);
+    EXPECT_EQ(restarts, (std::vector<size_t>{4, 7}));
+
+    std::string bad = write("bad.csv", std::string(header) + ",restarts\n" + row_text(0, ROW{1, 1, 0, 15, 0, 0, 0, 0}) + ",x\n");
+    EXPECT_NE(plot_read(bad.c_str(), &log, why, sizeof why), 0);
+    EXPECT_NE(std::string(why).find("restarts"), std::string::npos) << why;
+}
+
 TEST_F(Plot, TheAxesHoldEveryValueAndPutItWhereTheTraceIs) {
     std::vector<ROW> rows;
     std::string path = write("known.csv", known_log(&rows));

@@ -60,6 +60,20 @@ TEST_F(Strip, ItsLinesSayWhatTheRecordHolds) {
          [](PC_STATUS* s) { s->device = 2, s->signal_lost = 1, s->paused = 1, s->zoom = 16; },
          {"Throttle 5  Speed 0.62  Height 20.0  Distance 50.0", "Transmitter: signal lost  Zoom 16.0  PAUSED",
           ""}},
+        {"the air: the climb, the vario on, the wind from the right",
+         [](PC_STATUS* s) {
+             s->air_shown = 1, s->climb_ms = 1.26, s->vario = 1, s->wind_ms = 4.04, s->wind_from_deg = 90.2;
+         },
+         {"Throttle 5  Speed 0.62  Height 20.0  Distance 50.0  Climb +1.3 vario",
+          "Keyboard  Zoom 1.0  Wind 4.0 m/s from 90", ""}},
+        {"the air at its widest: sinking, the vario off, signal lost, paused",
+         [](PC_STATUS* s) {
+             s->air_shown = 1, s->climb_ms = -12.34, s->wind_ms = 29.96, s->wind_from_deg = 359.6;
+             s->height = 12345.6, s->distance = 12345.6, s->device = 2, s->signal_lost = 1, s->paused = 1;
+             s->zoom = 16, s->autozoom = 1;
+         },
+         {"Throttle 5  Speed 0.62  Height 12345.6  Distance 12345.6  Climb -12.3",
+          "Transmitter: signal lost  Zoom auto 16.0  Wind 30.0 m/s from 0  PAUSED", ""}},
         {"values that are no numbers",
          [](PC_STATUS* s) { s->speed = NAN, s->height = INFINITY, s->distance = 1e300, s->throttle = NAN; },
          {"Throttle 0  Speed -  Height -  Distance -", "Keyboard  Zoom 1.0", ""}},
