@@ -34,6 +34,10 @@ enum { SCRIPT_TX_CHANNELS = 8 };
 int script_load(const char* text, size_t length, char* bad, size_t bad_size);
 void script_clear(void);
 
+// 1 when the loaded script's first events are the keys of `keys` (a
+// script of key tokens only), in order.
+int script_begins_with(const char* keys);
+
 // The key a single token names, or -1 (no `*N`, no `+N`).
 int script_key(const char* token, size_t length);
 

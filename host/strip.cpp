@@ -53,9 +53,9 @@ void strip_lines(char lines[STRIP_LINES][STRIP_LINE]) {
     number(zoom, sizeof zoom, "%.1f", s.zoom);
     snprintf(lines[0], STRIP_LINE, "Throttle %s  Speed %s  Height %s  Distance %s", throttle, speed, height,
              distance);
-    snprintf(lines[1], STRIP_LINE, "%s  Zoom %s%s%s", device_name(s), s.autozoom ? "auto " : "", zoom,
-             s.paused ? "  PAUSED" : "");
-    snprintf(lines[2], STRIP_LINE, "%s", s.event);
+    snprintf(lines[1], STRIP_LINE, "%s  Zoom %s%s%s%.60s%s", device_name(s), s.autozoom ? "auto " : "", zoom,
+             s.task[0] ? "  " : "", s.task, s.paused ? "  PAUSED" : "");
+    snprintf(lines[2], STRIP_LINE, "%.*s", (int)sizeof s.event - 1, s.event);
 }
 
 int strip_rows(int wanted) { return (wanted != 0) != (pc_status.strip_flip != 0) ? STRIP_ROWS : 0; }

@@ -14,6 +14,7 @@
 #include "pc/host.h"
 #include "pc/pc.h"
 #include "program/driver.h"
+#include "program/judge.h"
 #include "state/kex.h"
 
 FLIGHT_LOG flight_log, session_log;
@@ -138,6 +139,8 @@ void pilot_frame(int contact, unsigned long long from_ns) {
         airborne = 0;
     }
     if (position.z > GROUND_LEVEL && contact == NO_CONTACT) airborne = 1;
+    // The task's events come after the pilot's own of the frame.
+    if (const char* judged = judge_take_event()) tell(judged);
     if (event_waits) {
         event_waits = 0;
         event_ns = now;
@@ -174,6 +177,7 @@ void pilot_status(void) {
     s.zoom = zoom;
     s.autozoom = autozoom;
     snprintf(s.event, sizeof s.event, "%s", event);
+    judge_status_line(s.task, sizeof s.task);
     pc_status_set(&s);
 }
 
