@@ -22,6 +22,9 @@ const double PI = 3.14159265358979323846;
 const double GROUND_LEVEL = -9.9;   // above it the aircraft flies
 const double STOPPED = 0.01;        // units a step
 const double DEG = 180.0 / PI;
+// A loop or roll is whole this near a full turn (the steps' sum of a full
+// turn may fall short of it by a rounding).
+const double FULL_TURN_SLACK = 0.5 / DEG;
 int restarts_seen = 0;
 
 double metres(double units) { return units * UNIT_M; }
@@ -196,8 +199,10 @@ void circuit_frame(const JUDGE_FRAME* f, int ev) {
     if (!judge.g.airborne && judge.next_pylon == 0) return;
     int from = (judge.next_pylon + 3) % 4;
     const TASK_OBJECT* target = pylon(judge.next_pylon);
-    if (judge.legs > 0 || judge.next_pylon > 0) {   // on a leg: its height and line
-        const TASK_OBJECT* a = pylon(from);
+    const TASK_OBJECT* a = pylon(from);
+    auto near = [&](const TASK_OBJECT* p) { return metres(hypot(f->x - p->x, f->y - p->y)) <= task.radius_m; };
+    // On a leg, away from its markers (where the turns are): its height and line.
+    if ((judge.legs > 0 || judge.next_pylon > 0) && !near(a) && !near(target)) {
         double err = height_m(f->z) - task.height_m;
         judge.leg_sq += err * err;
         judge.leg_n += 1;
@@ -252,7 +257,7 @@ void loop_piece(const JUDGE_FRAME* f, double pitch) {
         judge.loop_smin = fmin(judge.loop_smin, along);
         judge.loop_smax = fmax(judge.loop_smax, along);
     }
-    if (fabs(judge.loop_acc) >= 2 * PI - 10.0 / DEG) {
+    if (fabs(judge.loop_acc) >= 2 * PI - FULL_TURN_SLACK) {
         double heading_off = fabs(wrap(heading_of(f->nose) - judge.loop_heading));
         double h = judge.loop_zmax - judge.loop_zmin, w = judge.loop_smax - judge.loop_smin;
         double round_off = 2.0 * fabs(atan2(h, w) * DEG - 45.0);
@@ -271,7 +276,7 @@ void loop_piece(const JUDGE_FRAME* f, double pitch) {
 void roll_piece(const JUDGE_FRAME* f, double roll) {
     if (fabs(judge.roll_acc) < 5.0 / DEG) judge.roll_heading = judge.heading_level;
     judge.roll_acc += roll;
-    if (fabs(judge.roll_acc) >= 2 * PI - 10.0 / DEG) {
+    if (fabs(judge.roll_acc) >= 2 * PI - FULL_TURN_SLACK) {
         double heading_off = fabs(wrap(heading_of(f->nose) - judge.roll_heading));
         double bank_off = fabs(asin(clamp1(f->wing[2])) * DEG);
         if (!judge.graded[MANOEUVRE_ROLL]) {
@@ -367,8 +372,8 @@ void pattern_frame(const JUDGE_FRAME* f, int ev) {
     // Level and upright: the manoeuvres' entry heading, and a loop or roll
     // begun and given up starts again.
     double elevation = asin(clamp1(f->nose[2])) * DEG;
-    if (fabs(elevation) < 15 && f->up[2] > 0.9) {
-        judge.heading_level = heading_of(f->nose);
+    int level = fabs(elevation) < 15 && f->up[2] > 0.9;
+    if (level) {
         judge.level_s += f->seconds;
         if (judge.level_s >= 0.5 && fabs(pitch) < 0.2 / DEG) judge.loop_acc = 0, judge.loop_tracking = 0;
         if (judge.level_s >= 0.5 && fabs(roll) < 0.2 / DEG) judge.roll_acc = 0;
@@ -381,6 +386,8 @@ void pattern_frame(const JUDGE_FRAME* f, int ev) {
         inverted_piece(f);
         stall_turn_piece(f, pitch);
     }
+    // After the pieces: a manoeuvre's entry is the heading before it began.
+    if (level) judge.heading_level = heading_of(f->nose);
     memcpy(judge.prev_nose, f->nose, sizeof judge.prev_nose);
     memcpy(judge.prev_wing, f->wing, sizeof judge.prev_wing);
     judge.have_prev = 1;
@@ -448,7 +455,8 @@ int gate_pass(const TASK_OBJECT* gate, double x0, double y0, double x1, double y
 
 int grade(double error_degrees, double degrees) {
     if (!std::isfinite(error_degrees)) return 0;
-    int g = 10 - (int)floor(error_degrees / degrees);
+    // 45 degrees as the sum of a track's steps may come out a rounding short.
+    int g = 10 - (int)floor(error_degrees / degrees + 1e-6);
     return g < 0 ? 0 : (g > 10 ? 10 : g);
 }
 
