@@ -274,7 +274,8 @@ void loop_piece(const JUDGE_FRAME* f, double pitch) {
 // Roll: the wings turn through a full circle about the nose. Its errors:
 // the heading change, and the wings' bank where it ends.
 void roll_piece(const JUDGE_FRAME* f, double roll) {
-    if (fabs(judge.roll_acc) < 5.0 / DEG) judge.roll_heading = judge.heading_level;
+    // Not rolling yet: the heading it will be judged against.
+    if (fabs(judge.roll_acc) < 5.0 / DEG && fabs(roll) < 0.2 / DEG) judge.roll_heading = judge.heading_level;
     judge.roll_acc += roll;
     if (fabs(judge.roll_acc) >= 2 * PI - FULL_TURN_SLACK) {
         double heading_off = fabs(wrap(heading_of(f->nose) - judge.roll_heading));
