@@ -221,7 +221,8 @@ void at_exit(void) {
                 fprintf(stderr, "kex: --score: the recording flies no judged flight of the task\n");
                 run_failed = 1;
             } else {
-                printf("%g\n", best);
+                fflush(nullptr);
+                dprintf(output_stdout_fd(), "%g\n", best);
                 if (score_kept >= 0 && score_kept != best) {
                     fprintf(stderr, "kex: --score: the recording scores %g, but %g is kept for it\n", best, score_kept);
                     run_failed = 1;
@@ -1077,6 +1078,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     // text goes to standard error.
     for (const NAMED_OUTPUT& o : outputs)
         if (*o.path && output_is_stdout(*o.path)) output_move_screen_text();
+    if (pc_options.score) output_move_screen_text();   // standard output holds the score alone
     install_signals();
     if (pc_options.record && record_open(pc_options.record) != 0) {
         if (pc_stop_signal) stopped_opening(pc_options.record);
