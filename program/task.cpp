@@ -218,7 +218,7 @@ void read_line(READING* r, TASK* t, const char* text, size_t length, int seen[])
                     w[0] = 0;
                     break;
                 }
-            if (strcmp(w, "any") != 0) snprintf(t->aircraft, sizeof t->aircraft, "%s", w);
+            if (strcmp(w, "any") != 0) snprintf(t->aircraft, sizeof t->aircraft, "%.19s", w);
         }
         break;
     case 2: t->time_s = real(&v, "the time limit (s)", 1, 3600); break;
