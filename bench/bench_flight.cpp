@@ -98,7 +98,7 @@ void BM_ClassicFrameAndObjects(benchmark::State& state) {
     for (auto _ : state) {
         pc_ns += 16666667;   // the air moves on with emulated time
         flyplane();
-        if (in_the_air) field_objects(&objects);
+        if (in_the_air) field_objects(&objects, nullptr);
         benchmark::DoNotOptimize(xform);
         benchmark::DoNotOptimize(objects);
         position.z = 100;

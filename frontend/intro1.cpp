@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "frontend/radio.h"
 #include "pc/bgi.h"
@@ -157,6 +158,13 @@ void draw_page(int column, int n, int page) {
 }  // namespace
 
 int count_planes(void) { return collect_names(); }
+
+int plane_index(const char* name) {
+    int n = collect_names();
+    for (int k = 0; k < n; k++)
+        if (strcasecmp(names[k], name) == 0) return k;
+    return -1;
+}
 
 void whatplane(char* choice, int column) {
     const int n = collect_names();

@@ -33,6 +33,9 @@ const char* plane_not_offered(const char* file_name);
 // How many aircraft the chooser would offer now. 0: intro flies "bipe"
 // without asking.
 int count_planes(void);
+// Where the chooser offers the aircraft name (any case): its place from 0
+// (page place / 8, key '1' + place % 8), or -1 when it does not.
+int plane_index(const char* name);
 
 // Writes the launch command for plane into command (size chars): with the
 // detection's port, invert and centre count when radio_found is 1.

@@ -25,6 +25,7 @@
 #include "host/radio.h"
 #include "host/radio_pcm.h"
 #include "host/record.h"
+#include "host/scores.h"
 #include "host/script.h"
 #include "host/settings.h"
 #include "host/shaping.h"
@@ -39,6 +40,8 @@
 PC_OPTIONS pc_options;
 OUTPUT host_log = {};
 int (*boot_sticks_monitor)(int headless) = nullptr;
+int (*boot_task_reader)(const char* text, size_t length, const char* file, char* keys, size_t keys_size, char* why,
+                        size_t why_size) = nullptr;
 
 namespace {
 
@@ -47,6 +50,9 @@ const char usage[] =
     "       kex --check [DIR]\n"
     "       kex --plot LOG.csv OUT.png\n"
     "\n"
+    "       kex --tasks\n"
+    "\n"
+    "  --tasks             list the tasks of the data directory with the best scores\n"
     "  --check [DIR]       check the data files of DIR (default: the data directory)\n"
     "                      and report each fault as FILE:LINE: message; status 0\n"
     "                      when all is well, 1 when anything is wrong\n"
@@ -118,6 +124,15 @@ const char usage[] =
     "  --thermals N        N thermals a square kilometre (0 to 64)\n"
     "  --air-seed N        the seed of the gusts and thermals (default 1)\n"
     "  --vario MODE        the variometer on, off or auto (on with thermals)\n"
+    "  --task NAME|FILE    fly a task: NAME from the data's tasks/ folder, or a\n"
+    "                      FILE (a name holding a / or ending in .task); a task\n"
+    "                      that fixes its aircraft chooses it, and its air wins\n"
+    "                      over the air options\n"
+    "  --scores DIR        keep the tasks' best scores in DIR (a window keeps them\n"
+    "                      in ~/.local/share/kestrix; headless runs keep none)\n"
+    "  --score RECORDING   replay a task flight's recording headless and print\n"
+    "                      its score (the task from --task, or from the scores\n"
+    "                      kept beside the recording)\n"
     "  --vga-general       every video byte through the adapter's general path\n"
     "                      (for tests that compare it with the bulk paths)\n"
     "  --video-bytes       print the video bytes written to standard error at\n"
@@ -138,6 +153,9 @@ std::string data_path;   // the built-in data directory, when flown
 std::string radio_wav_path;   // --radio wav:FILE
 // The files the run reads, absolute, which no output may name.
 std::string keys_file_path, settings_read_path;
+// The task: its file and text; the scores store.
+std::string task_path, task_text, scores_path, score_path, score_task;
+double score_kept = -1;   // --score: the score kept for the recording
 int screenshot_written = 0;
 int run_failed = 0;
 
@@ -203,6 +221,23 @@ void at_exit(void) {
     if (pc_options.video_bytes)
         fprintf(stderr, "kex: video bytes written: %llu\n", (unsigned long long)vga_bytes_written);
     record_close();
+    if (pc_options.task && !run_failed && !pc_stop_signal) {
+        if (scores_save(record_kept()) != 0) run_failed = 1;
+        if (pc_options.score) {
+            double best = scores_run_best();
+            if (best < 0) {
+                fprintf(stderr, "kex: --score: the recording flies no judged flight of the task\n");
+                run_failed = 1;
+            } else {
+                fflush(nullptr);
+                dprintf(output_stdout_fd(), "%g\n", best);
+                if (score_kept >= 0 && score_kept != best) {
+                    fprintf(stderr, "kex: --score: the recording scores %g, but %g is kept for it\n", best, score_kept);
+                    run_failed = 1;
+                }
+            }
+        }
+    }
     sound_close();
     if (output_close(&host_log) != 0) pc_fail_at_exit("could not write the log", host_log.path.c_str());
     PC_HOST* host = pc_host;
@@ -456,6 +491,9 @@ const OPTION options[] = {
              if (strcmp(v, modes[k]) == 0) return a->options.vario = k, nullptr;
          return "--vario takes on, off or auto, not";
      }},
+    {"task", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.task = v, nullptr; }, RECORDED},
+    {"scores", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.scores = v, nullptr; }},
+    {"score", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.score = v, nullptr; }},
     {"video-bytes", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.video_bytes = 1, nullptr; }},
 };
 
@@ -929,6 +967,29 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         fputs(usage, stdout);
         exit(0);
     }
+    // --score replays a recording headless, as a pilot's settings never
+    // change a flight's score; its task is the one kept beside it (made
+    // again over a recording's header, which starts the options afresh).
+    auto score_setup = [&](int first) {
+        if (!args.options.score) return;
+        if (first && (args.keys_file || args.options.keys))
+            fail(2, "--score replays its recording: give no --keys or --keys-file", nullptr);
+        args.options.headless = 1;
+        args.no_config = !args.config;
+        args.keys_file = args.options.score;
+        if (!args.options.task) {
+            std::string dir, name;
+            output_split(args.options.score, &dir, &name);
+            if (first)
+                for (const SCORE_ENTRY& e : scores_read(dir))
+                    if (e.recording == name) score_task = e.argument, score_kept = e.score;
+            if (score_task.empty())
+                fail(2, "--score: no task is kept for this recording beside it; name it with --task:",
+                     args.options.score);
+            args.options.task = score_task.c_str();
+        }
+    };
+    score_setup(1);
     const BOOT_ARGS command = args;   // the command line's alone
     const char* keys_file = args.keys_file;
 
@@ -961,6 +1022,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         if (boot_parse_over(&count, words.data(), &flown, message, sizeof message) != 0)
             fail(PC_EXIT_USAGE, message, nullptr);
         args = flown;
+        score_setup(0);
     }
 
     // The settings file, under the command line. Headless runs read one
@@ -1065,6 +1127,60 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         }
     }
 
+    // The task: a file named from where kex was started, or a name in the
+    // data's tasks/ folder (or the built-in data's); its text is checked by
+    // the program's reader, and the chooser's keys for its aircraft go
+    // before the script's, unless the script begins with them (a
+    // recording of a task flight does).
+    if (const char* t = pc_options.task) {
+        size_t n = strlen(t);
+        int is_file = strchr(t, '/') || (n > 5 && strcmp(t + n - 5, ".task") == 0);
+        if (is_file) {
+            task_path = t[0] == '/' ? std::string(t) : started_in + "/" + t;
+        } else {
+            for (const char* p = t; *p; p++)
+                if (!((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '-' ||
+                      *p == '_'))
+                    fail(2, "--task takes a task's name (letters, digits, - and _) or a file, not", t);
+            std::string built_in = built_in_data();
+            task_path = std::string("tasks/") + t + ".task";
+            struct stat st;
+            if (stat(task_path.c_str(), &st) != 0 && !built_in.empty()) task_path = built_in + "/" + task_path;
+        }
+        int got = settings_read(task_path, &task_text);
+        if (got != 0) {
+            std::string why = task_path + ": " +
+                              (got == SETTINGS_NOT_REGULAR ? std::string("not a regular file") : strerror(errno));
+            fail(2, is_file ? "--task: cannot read the task file" : "--task: no such task:", why.c_str());
+        }
+        if (!boot_task_reader) fail(2, "this build flies no tasks", nullptr);
+        char keys[64], why[512];
+        if (boot_task_reader(task_text.data(), task_text.size(), task_path.c_str(), keys, sizeof keys, why,
+                             sizeof why) != 0) {
+            std::string where = task_path + ":" + why + "; the task is refused";
+            fail(2, "--task", where.c_str());
+        }
+        pc_options.task_file = task_path.c_str();
+        pc_options.task_text = task_text.data();
+        pc_options.task_length = task_text.size();
+        if (keys[0] && !script_begins_with(keys)) {
+            std::string typed = std::string(keys) + " " + keys_text;
+            char bad[64];
+            if (script_load(typed.data(), typed.size(), bad, sizeof bad) != 0)
+                fail(2, "the key script with the task's chooser keys cannot be loaded at", bad);
+            keys_text = typed;
+            pc_options.keys = keys_text.c_str();
+        }
+        // The store: a window's own, or the one named.
+        // --score keeps nothing: it checks.
+        scores_path = pc_options.score ? std::string() : scores_dir(pc_options.scores, pc_options.headless);
+        if (!scores_path.empty() && scores_path[0] != '/') scores_path = started_in + "/" + scores_path;
+        scores_open(scores_path, is_file ? task_path.c_str() : t);
+        if (!scores_path.empty()) record_keep();
+    } else if (pc_options.scores) {
+        fail(2, "--scores keeps the tasks' scores: give --task too", nullptr);
+    }
+
     // No two outputs may be one file, nor any be a file the program reads.
     for (size_t a = 0; a < std::size(outputs); a++) {
         const char* path = *outputs[a].path;
@@ -1133,7 +1249,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         if (radio && strncmp(radio, "wav:", 4) == 0)
             radio_wav_path = radio[4] == '/' ? std::string(radio + 4) : started_in + "/" + (radio + 4);
     }
-    std::string header = pc_options.record ? recording_header(args, simulated) : "";
+    std::string header = pc_options.record || !scores_path.empty() ? recording_header(args, simulated) : "";
     // The monitor shows the sticks and the radio, and flies nothing.
     if (pc_options.sticks) {
         if (!boot_sticks_monitor) fail(PC_EXIT_FAILED, "this build has no joystick support (it has no window host)", nullptr);
@@ -1147,12 +1263,14 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     // text goes to standard error.
     for (const NAMED_OUTPUT& o : outputs)
         if (*o.path && output_is_stdout(*o.path)) output_move_screen_text();
+    if (pc_options.score) output_move_screen_text();   // standard output holds the score alone
     install_signals();
     if (pc_options.record && record_open(pc_options.record, header.c_str()) != 0) {
         if (pc_stop_signal) stopped_opening(pc_options.record);
         std::string why = std::string(pc_options.record) + ": " + strerror(errno);
         fail(PC_EXIT_FAILED, "cannot write the recording", why.c_str());
     }
+    if (!pc_options.record) record_kept_header(header.c_str());   // a best flight's recording carries it too
     if (pc_options.log && output_open(&host_log, pc_options.log) != 0) {
         if (pc_stop_signal) stopped_opening(pc_options.log);
         std::string why = std::string(pc_options.log) + ": " + strerror(errno);

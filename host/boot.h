@@ -48,6 +48,13 @@ struct PC_OPTIONS {
     double thermals;          // --thermals N: a square kilometre
     unsigned air_seed;        // --air-seed N (default 1)
     int vario;                // --vario: 0 off, 1 on, 2 auto (on with thermals)
+    // A task (off unless --task is given): what was asked, the file read, its text.
+    const char* task;         // --task NAME|FILE
+    const char* task_file;    // the file it names
+    const char* task_text;    // its text (task_length bytes)
+    size_t task_length;
+    const char* scores;       // --scores DIR: the scores store (headless keeps none otherwise)
+    const char* score;        // --score RECORDING: replay it headless and print its score
 };
 extern PC_OPTIONS pc_options;
 
@@ -105,6 +112,14 @@ int boot_refused(const BOOT_ARGS& args, std::string* why);
 // has, set before pc_boot: it runs in place of the program and returns the
 // exit status; headless it prints a table once. Null: none.
 extern int (*boot_sticks_monitor)(int headless);
+
+// The program's reader of a task's text (set before pc_boot; null: this
+// build flies no tasks). It reads text (length bytes, from file, for the
+// messages) as the run's task and puts the chooser's keys for the task's
+// aircraft (a key script: "9 3", or "" for any aircraft) into keys. 0, or
+// 1 with why ("LINE: message").
+extern int (*boot_task_reader)(const char* text, size_t length, const char* file, char* keys, size_t keys_size,
+                               char* why, size_t why_size);
 
 // The data directory when none is given, as power-on finds it: empty for
 // the current one; where it holds no .par or .dat file, the data the

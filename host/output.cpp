@@ -250,6 +250,8 @@ int output_is_stdout(const char* path) {
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+int output_stdout_fd(void) { return kept_stdout >= 0 ? kept_stdout : 1; }
+
 void output_move_screen_text(void) {
     if (kept_stdout >= 0) return;
     fflush(stdout);

@@ -56,6 +56,8 @@ int output_is_stdout(const char* path);
 // output holds only the output's lines: what was standard output is kept
 // for the output (which names it as descriptor 1 still).
 void output_move_screen_text(void);
+// The descriptor of what was standard output before that.
+int output_stdout_fd(void);
 
 // The directory part of a path ("." for a bare name, "/" at the root) and
 // the name.

@@ -2,6 +2,7 @@
 // and stick movement with the emulated time at which the PC received it,
 // so that the script replayed headless gives the same run.
 #pragma once
+#include <string>
 
 // Starts the recording, with the header line "# kex" + header when header
 // is not empty (the options that change the flight, each " --NAME VALUE");
@@ -10,6 +11,13 @@ int record_open(const char* path, const char* header);
 // Ends it (at exit): completes the file and puts it in place; a failed
 // write fails the run.
 void record_close(void);
+// Keeps the recording's text in memory too, with or without a file (the
+// scores store keeps the recording of a best flight); record_kept is the
+// whole text once record_close has run.
+void record_keep(void);
+// The header line of a recording kept in memory only (no --record file).
+void record_kept_header(const char* header);
+const std::string& record_kept(void);
 // Gives it up before the run began: an old file stays as it was.
 void record_discard(void);
 

@@ -277,6 +277,20 @@ std::string script_header_quote(const std::string& word) {
     return quoted + "'";
 }
 
+int script_begins_with(const char* keys) {
+    size_t k = 0;
+    for (const char* p = keys; *p;) {
+        while (*p == ' ') p++;
+        if (!*p) break;
+        const char* start = p;
+        while (*p && *p != ' ') p++;
+        int key = script_key(start, (size_t)(p - start));
+        if (key < 0 || k >= events.size() || events[k].kind != EVENT_KEY || events[k].what != key) return 0;
+        k++;
+    }
+    return 1;
+}
+
 int script_load(const char* text, size_t length, char* bad, size_t bad_size) {
     std::vector<GROUP> new_groups{GROUP{0, 0, 0}};
     std::vector<EVENT> new_events;

@@ -53,6 +53,9 @@ int script_header_words(const char* line, size_t length, std::vector<std::string
 // A word as the header writes it: as it is when every byte is safe in a
 // shell word, else in single quotes ('\'' for a quote).
 std::string script_header_quote(const std::string& word);
+// 1 when the loaded script's first events are the keys of `keys` (a
+// script of key tokens only), in order.
+int script_begins_with(const char* keys);
 
 // The key a single token names, or -1 (no `*N`, no `+N`).
 int script_key(const char* token, size_t length);

@@ -17,9 +17,9 @@ namespace {
 
 const size_t settings_limit = 1u << 20;   // a file this large is no settings file
 
-// Makes each missing directory of path's parent (mode 0700, as the
-// configuration home should be when it is new).
-int make_parents(const std::string& path) {
+}  // namespace
+
+int settings_make_parents(const std::string& path) {
     for (size_t k = 1; k < path.size(); k++) {
         if (path[k] != '/') continue;
         std::string dir = path.substr(0, k);
@@ -27,8 +27,6 @@ int make_parents(const std::string& path) {
     }
     return 0;
 }
-
-}  // namespace
 
 std::string settings_path(const char* named) {
     if (named) return named;
@@ -169,7 +167,7 @@ int settings_set_in(const std::string& path, const std::string& section, const c
     }
     if (got == 0 && out == text) return 0;
 
-    if (make_parents(path) != 0) return -1;
+    if (settings_make_parents(path) != 0) return -1;
     OUTPUT o = {};
     if (output_open(&o, path.c_str()) != 0) return -1;
     output_printf(&o, "%s", out.c_str());   // no NUL: refused above, and none in names or values

@@ -27,6 +27,10 @@ std::string settings_path(const char* named);
 // cannot block the start.
 int settings_read(const std::string& path, std::string* text);
 
+// Makes each missing directory of path's parent (mode 0700, as a home's
+// directory of ours should be when it is new). 0, or -1 with errno.
+int settings_make_parents(const std::string& path);
+
 // The length of the byte-order mark text begins with: 3, or 0.
 size_t settings_bom(const char* text, size_t length);
 

@@ -67,9 +67,9 @@ void strip_lines(char lines[STRIP_LINES][STRIP_LINE]) {
     }
     snprintf(lines[0], STRIP_LINE, "Throttle %s  Speed %s  Height %s  Distance %s%s", throttle, speed, height,
              distance, climb);
-    snprintf(lines[1], STRIP_LINE, "%s  Zoom %s%s%s%s", device_name(s), s.autozoom ? "auto " : "", zoom, wind,
-             s.paused ? "  PAUSED" : "");
-    snprintf(lines[2], STRIP_LINE, "%.*s", (int)sizeof s.event, s.event);
+    snprintf(lines[1], STRIP_LINE, "%s  Zoom %s%s%s%s%.40s%s", device_name(s), s.autozoom ? "auto " : "", zoom, wind,
+             s.task[0] ? "  " : "", s.task, s.paused ? "  PAUSED" : "");
+    snprintf(lines[2], STRIP_LINE, "%.*s", (int)sizeof s.event - 1, s.event);
 }
 
 int strip_rows(int wanted) { return (wanted != 0) != (pc_status.strip_flip != 0) ? STRIP_ROWS : 0; }

@@ -40,6 +40,7 @@ const PARAM params[] = {
     {"thermals", PASS, "thermals", nullptr},
     {"air-seed", PASS, "air-seed", nullptr},
     {"vario", PASS, "vario", nullptr},
+    {"task", PASS, "task", nullptr},
     {"record", DOWNLOAD, "record", nullptr},
     {"log", DOWNLOAD, "log", nullptr},
     {"screenshot", REFUSED, nullptr,

@@ -102,6 +102,7 @@ struct PC_STATUS {
     double wind_from_deg;   // where it blows from, clockwise from the pilot's ahead
     int vario;              // the variometer's tone is on
     PC_OBJECTS objects;
+    char task[PC_STATUS_TEXT];   // the task: name, time left, score; "" for none
 };
 extern PC_STATUS pc_status;
 // Takes the record; when it differs from the last the picture counts as

@@ -24,6 +24,8 @@
 #include "host/boot.h"
 #include "pc/pc.h"
 #include "program/driver.h"
+#include "program/task.h"
+#include "host/settings.h"
 #include "scenery/back.h"
 #include "state/kex.h"
 
@@ -209,6 +211,31 @@ void check_descriptions(void) {
     }
 }
 
+// The tasks of tasks/, read with the flight's reader, and each one's
+// aircraft beside them.
+void check_tasks(void) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir("tasks")) {
+        while (const struct dirent* e = readdir(d)) {
+            size_t n = strlen(e->d_name);
+            if (n > 5 && strcmp(e->d_name + n - 5, ".task") == 0) names.push_back(e->d_name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::string path = "tasks/" + name, text;
+        if (settings_read(path, &text) != 0) {
+            print_report(path.c_str(), 1, "the task file cannot be read");
+            continue;
+        }
+        TASK t;
+        task_read(text.data(), text.size(), path.c_str(), &t, nullptr, 0);
+        if (t.aircraft[0] && !exists(std::string(t.aircraft) + ".par"))
+            print_report(path.c_str(), 1, ("its aircraft " + std::string(t.aircraft) + " has no .par file here").c_str());
+    }
+}
+
 }  // namespace
 
 int check_data(const char* dir) {
@@ -230,6 +257,7 @@ int check_data(const char* dir) {
     read_back();
     read_radio_cfg();
     check_intro();
+    check_tasks();
     reader_report = nullptr;
     dos_hold_listing(0);
     if (pars.empty() && models == 0) {

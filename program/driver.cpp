@@ -21,6 +21,8 @@
 #include "pc/pc.h"
 #include "state/kex.h"
 #include "program/engine_sound.h"
+#include "program/judge.h"
+#include "program/task_run.h"
 #include "program/pilot.h"
 #include "program/telemetry.h"
 #include "scenery/back.h"
@@ -286,6 +288,8 @@ void flight_loop(void) {
         int contact = ground_contact();
         engine_sound();
         one_picture();
+        // The judge reads the state the step left, and changes nothing.
+        judge_step(contact, (double)(pc_time_ns() - from_ns) / 1e9);
         telemetry_frame(&inputs, contact);
         pilot_frame(contact, from_ns);
     }
@@ -319,9 +323,11 @@ void print_report(int dflag, int frame_count, const char* err) {
         print_matrix(view);
         dos_printf("\n%s", err);
         print_summary();
+        task_report();
         return;
     }
     dos_printf("\n%s", err);
     for (int k = 0; k < 6 && message[k] && message[k][0]; k++) dos_printf("%s\n", message[k]);
     print_summary();
+    task_report();
 }

@@ -24,6 +24,8 @@
 #include "pc/pc.h"
 #include "program/check.h"
 #include "program/driver.h"
+#include "program/judge.h"
+#include "program/task_run.h"
 #include "program/telemetry.h"
 #include "scenery/back.h"
 #include "state/kex.h"
@@ -33,11 +35,15 @@ int main(int argc, char** argv) {
     // kex --check [DIR] checks the data files instead of flying.
     int checked = check_command(argc, argv);
     if (checked >= 0) return checked;
+    // kex --tasks lists the tasks with their best scores.
+    int listed = tasks_command(argc, argv);
+    if (listed >= 0) return listed;
 #ifndef KEX_WEB
     // kex --plot LOG.csv OUT.png draws a telemetry log.
     int plotted = plot_command(argc, argv);
     if (plotted >= 0) return plotted;
 #endif
+    boot_task_reader = task_boot_reader;
 #if defined(KEX_WEB)
     host_web_arguments(&argc, &argv);   // the page's URL query
     pc_boot(&argc, argv, host_web_open);
@@ -48,6 +54,16 @@ int main(int argc, char** argv) {
 #else
     pc_boot(&argc, argv, nullptr);
 #endif
+    // A task fixes its air: the flight reads it as it reads the air options,
+    // so it flies as those options would.
+    if (task_on && task.air) {
+        pc_options.air = 1;
+        pc_options.wind_ms = task.wind_ms;
+        pc_options.wind_from = task.wind_from_deg;
+        pc_options.gusts = task.gusts;
+        pc_options.thermals = task.thermals;
+        pc_options.air_seed = task.seed;
+    }
     telemetry_start();
 
     char temp[FILE_NAME_SIZE], temp2[FILE_NAME_SIZE];
@@ -69,6 +85,7 @@ int main(int argc, char** argv) {
         read_configuration(temp2, line);
         choose_flight_model(name);
         pilot_aircraft(name);
+        task_flight_start(name);
         err[0] = 0;
         init_back();
 
@@ -100,6 +117,7 @@ int main(int argc, char** argv) {
                 input_setup();
             }
             flight_loop();
+            task_flight_end();
         }
 
         vmode(3);

@@ -17,6 +17,7 @@
 #include "pc/pc.h"
 #include "program/driver.h"
 #include "scenery/objects.h"
+#include "program/judge.h"
 #include "state/kex.h"
 #include "state/units.h"
 
@@ -163,6 +164,8 @@ void pilot_frame(int contact, unsigned long long from_ns) {
         airborne = 0;
     }
     if (position.z > GROUND_LEVEL && contact == NO_CONTACT) airborne = 1;
+    // The task's events come after the pilot's own of the frame.
+    if (const char* judged = judge_take_event()) tell(judged);
     if (event_waits) {
         event_waits = 0;
         event_ns = now;
@@ -200,7 +203,32 @@ static void air_status(PC_STATUS* s) {
     double from = s->wind_ms > 0.05 ? atan2(-vx, -vy) * 180.0 / PI : 0.0;
     s->wind_from_deg = from < 0 ? from + 360.0 : from;
     s->vario = air_vario;
-    field_objects(&s->objects);
+}
+
+// A task's marks on the field, drawn as the windsock is: the circles and
+// the spot flat on the ground, the gates' poles and ribbon, the pylons.
+static void task_marks(void) {
+    const TASK_OBJECT* o = nullptr;
+    int n = judge_objects(&o);
+    const double line = 0.1 / UNIT_M, pole = 0.08 / UNIT_M, ground = -10.0;
+    for (int i = 0; i < n; i++) {
+        const TASK_OBJECT& t = o[i];
+        if (t.kind == TASK_CIRCLE) {
+            field_ring(t.x, t.y, t.r - line / 2, t.r + line / 2, 0xffffff);
+        } else if (t.kind == TASK_SPOT_MARK) {
+            field_ring(t.x, t.y, 0.0, 0.15 / UNIT_M, 0xffff55);
+        } else if (t.kind == TASK_GATE) {
+            double ux = cos(t.heading) * t.w / 2, uy = -sin(t.heading) * t.w / 2;
+            double a0[3] = {t.x + ux, t.y + uy, ground}, a1[3] = {t.x + ux, t.y + uy, ground + t.h};
+            double b0[3] = {t.x - ux, t.y - uy, ground}, b1[3] = {t.x - ux, t.y - uy, ground + t.h};
+            field_bar(a0, a1, pole, 0xff5555);
+            field_bar(b0, b1, pole, 0xff5555);
+            field_bar(a1, b1, line, 0xffff55);
+        } else if (t.kind == TASK_PYLON) {
+            double p0[3] = {t.x, t.y, ground}, p1[3] = {t.x, t.y, ground + t.h};
+            field_bar(p0, p1, pole * 2, 0xff55ff);
+        }
+    }
 }
 
 void pilot_status(void) {
@@ -221,6 +249,9 @@ void pilot_status(void) {
     snprintf(s.aircraft, sizeof s.aircraft, "%s", aircraft_name);
 
     if (air.on) air_status(&s);
+    const TASK_OBJECT* marks = nullptr;
+    if (air.on || judge_objects(&marks) > 0) field_objects(&s.objects, task_marks);
+    judge_status_line(s.task, sizeof s.task);
     pc_status_set(&s);
 }
 

@@ -10,6 +10,7 @@
 #include "pc/host.h"
 
 #include "flight/flight.h"
+#include "program/judge.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "state/kex.h"
@@ -32,8 +33,9 @@ void telemetry_start(void) {
             "frame,flight,retrace,contact,position_x,position_y,position_z,speed,thrust,"
             "xform_00,xform_01,xform_02,xform_10,xform_11,xform_12,xform_20,xform_21,xform_22,"
             "view_position_x,view_position_y,view_position_z,pix,backline,viewangle,row_offset,"
-            "ajoy,ejoy,rudder,atrim,etrim,rtrim,iiface,chase_mode%s\n",
-            pc_options.air ? ",air_x,air_y,air_z,airspeed,restarts" : "");
+            "ajoy,ejoy,rudder,atrim,etrim,rtrim,iiface,chase_mode%s%s\n",
+            pc_options.air ? ",air_x,air_y,air_z,airspeed,restarts" : "",
+            task_on ? ",task_score,task_left,task_over" : "");
     output_flush(&host_log);
 }
 
@@ -55,6 +57,7 @@ void telemetry_frame(const STEP_INPUTS* in, int contact) {
     if (pc_options.air)   // the air at the aircraft, the airspeed, and the restarts so far
         output_printf(log, ",%.17g,%.17g,%.17g,%.17g,%d", air_here[0], air_here[1], air_here[2], speed,
                       restart_count);
+    if (task_on) output_printf(log, ",%.17g,%.17g,%d", judge.score, judge_time_left(), judge.over);
     output_printf(log, "\n");
     output_flush(log);
     frame++;

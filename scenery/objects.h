@@ -21,9 +21,14 @@ void objects_end(PC_OBJECTS* out);
 // distance from the observer; 1 when it has none (at the eye).
 int objects_place(const double world[3], double* col, double* row, double* distance);
 
-// The field's objects with the air on: the windsock beside the runway and,
-// with the thermal aid, a ring on the ground under each thermal's core.
-void field_objects(PC_OBJECTS* out);
+// The field's objects: with the air on, the windsock beside the runway and,
+// with the thermal aid, a ring on the ground under each thermal's core;
+// then what `more` adds (a task's marks), if given.
+void field_objects(PC_OBJECTS* out, void (*more)(void));
+// A flat ring on the ground (z = -10) about (x, y), radii in world units.
+void field_ring(double x, double y, double inner, double outer, uint32_t colour);
+// A bar from a to b, `width` wide, facing the observer (a pole, a ribbon).
+void field_bar(const double a[3], const double b[3], double width, uint32_t colour);
 
 // Where the windsock's pole stands (world units, on the ground).
 extern const double windsock_pole[3];

@@ -133,10 +133,29 @@ void thermal_marks(double t) {
 
 }  // namespace
 
-void field_objects(PC_OBJECTS* out) {
+void field_objects(PC_OBJECTS* out, void (*more)(void)) {
     objects_begin();
     double t = (double)pc_time_ns() * 1e-9;
-    windsock(t);   // first: the list always has room for it
-    if (air_thermal_aid) thermal_marks(t);
+    if (air.on) {
+        windsock(t);   // first: the list always has room for it
+        if (air_thermal_aid) thermal_marks(t);
+    }
+    if (more) more();
     objects_end(out);
+}
+
+void field_ring(double x, double y, double inner, double outer, uint32_t colour) {
+    const double z = -10.0;
+    for (int k = 0; k < RING_SEGMENTS * 2; k++) {
+        double a0 = PI * k / RING_SEGMENTS, a1 = PI * (k + 1) / RING_SEGMENTS;
+        double q[4][3] = {{x + inner * cos(a0), y + inner * sin(a0), z},
+                          {x + outer * cos(a0), y + outer * sin(a0), z},
+                          {x + outer * cos(a1), y + outer * sin(a1), z},
+                          {x + inner * cos(a1), y + inner * sin(a1), z}};
+        objects_add(q, 4, colour);
+    }
+}
+
+void field_bar(const double a[3], const double b[3], double width, uint32_t colour) {
+    band(a, b, width / 2, width / 2, colour);
 }

@@ -24,7 +24,7 @@ block() {  # FIRST LAST
 }
 
 mkdir "$work/mydata"
-cp -L "$src"/data/* "$work/mydata/"
+cp -LR "$src"/data/* "$work/mydata/"
 block "title a small delta" "shadow wing:" >"$work/dart.txt"
 [ "$(wc -l <"$work/dart.txt")" -gt 10 ] || fail "the delta's description is not in the README"
 built=$(python3 "$src/tools/make_model.py" "$work/dart.txt" "$work/mydata/dart.dat") ||

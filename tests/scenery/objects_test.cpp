@@ -134,7 +134,7 @@ TEST_F(Objects, TheWindsockPointsDownwindInFourWinds) {
     for (double from : {0.0, 90.0, 180.0, 270.0}) {
         AIR_SETTINGS a = {1, 8.0, from, AIR_GUSTS_NONE, 0, 1};   // the sock straight out
         air_setup(&a);
-        field_objects(&pc_status.objects);
+        field_objects(&pc_status.objects, nullptr);
         SOCK s = sock_picture(picture());
         ASSERT_TRUE(s.found) << "from " << from;
         // Where downwind lies on the screen from the pole's top.
@@ -156,7 +156,7 @@ TEST_F(Objects, TheSockGrowsAndLiftsWithTheWind) {
     for (int k = 0; k < 3; k++) {
         AIR_SETTINGS a = {1, winds[k], 90.0, AIR_GUSTS_NONE, 0, 1};   // across the pilot's sight
         air_setup(&a);
-        field_objects(&pc_status.objects);
+        field_objects(&pc_status.objects, nullptr);
         SOCK s = sock_picture(picture());
         ASSERT_TRUE(s.found);
         length[k] = hypot(s.tip_col - s.top_col, s.tip_row - s.top_row);
@@ -172,10 +172,10 @@ TEST_F(Objects, TheSockGrowsAndLiftsWithTheWind) {
 TEST_F(Objects, ThermalMarksShowOnlyWithTheAid) {
     AIR_SETTINGS a = {1, 0.0, 0.0, AIR_GUSTS_NONE, 64, 3};
     air_setup(&a);
-    field_objects(&pc_status.objects);
+    field_objects(&pc_status.objects, nullptr);
     int without = pc_status.objects.count;
     air_thermal_aid = 1;
-    field_objects(&pc_status.objects);
+    field_objects(&pc_status.objects, nullptr);
     EXPECT_GT(pc_status.objects.count, without);
     int rings = 0, sock = 0;
     for (int k = 0; k < pc_status.objects.count; k++) {
