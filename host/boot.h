@@ -92,6 +92,10 @@ int boot_refused(const BOOT_ARGS& args, std::string* why);
 // exit status; headless it prints a table once. Null: none.
 extern int (*boot_sticks_monitor)(int headless);
 
+// The k-th host option's name without its "--", from 0; null past the last
+// (the help test walks them).
+const char* boot_option_name(size_t k);
+
 // The data directory when none is given, as power-on finds it: empty for
 // the current one; where it holds no .par or .dat file, the data the
 // program was built with (empty when there is none).

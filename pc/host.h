@@ -57,9 +57,9 @@ struct PC_STATUS {
     int paused;
     int strip_flip;      // flips the host's choice to show the strip or not
     double throttle;     // throttle step 1..9 (a stick's lies between)
-    double speed;        // per step
-    double height;       // above the ground
-    double distance;     // from the pilot
+    double speed;        // metres a second
+    double height;       // above the ground, metres
+    double distance;     // from the pilot, metres
     int device;          // 0 keyboard, 1 joystick, 2 transmitter
     int signal_lost;     // the transmitter's failsafe holds the sticks
     double zoom;

@@ -68,7 +68,9 @@ TEST(RealFaults, NoneFliesBackwardsAlongItsNoseHeldNoseUpWithTheThrottleShut) {
         }
         // Open: the stunt, with its sharp stall and small static margin, still
         // slides back for 1.25 s after the pitch-up (it tumbles out of it).
-        if (strcmp(name, "stunt") != 0) EXPECT_LT(longest, PHYSICS_HZ) << name;
+        if (strcmp(name, "stunt") != 0) {
+            EXPECT_LT(longest, PHYSICS_HZ) << name;
+        }
         delete f;
     }
 }

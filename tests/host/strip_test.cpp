@@ -23,7 +23,7 @@ PC_STATUS flying(void) {
     memset(&s, 0, sizeof s);
     s.in_flight = 1;
     s.throttle = 5;
-    s.speed = 0.62;
+    s.speed = 5.6;
     s.height = 20;
     s.distance = 50;
     s.zoom = 1;
@@ -46,19 +46,19 @@ TEST_F(Strip, ItsLinesSayWhatTheRecordHolds) {
         const char* lines[STRIP_LINES];
     } cases[] = {
         {"the keyboard", [](PC_STATUS*) {},
-         {"Throttle 5  Speed 0.62  Height 20.0  Distance 50.0", "Keyboard  Zoom 1.0", ""}},
+         {"Throttle 5  Speed 5.6 m/s  Height 20.0 m  Distance 50.0 m", "Keyboard  Zoom 1.0", ""}},
         {"a stick's throttle between steps, the joystick, zoom 2",
          [](PC_STATUS* s) { s->throttle = 3.46, s->device = 1, s->zoom = 2; },
-         {"Throttle 3.5  Speed 0.62  Height 20.0  Distance 50.0", "Joystick  Zoom 2.0", ""}},
+         {"Throttle 3.5  Speed 5.6 m/s  Height 20.0 m  Distance 50.0 m", "Joystick  Zoom 2.0", ""}},
         {"the transmitter, autozoom, an event",
          [](PC_STATUS* s) {
              s->device = 2, s->autozoom = 1, s->zoom = 4.23;
              strcpy(s->event, "Restarted");
          },
-         {"Throttle 5  Speed 0.62  Height 20.0  Distance 50.0", "Transmitter  Zoom auto 4.2", "Restarted"}},
+         {"Throttle 5  Speed 5.6 m/s  Height 20.0 m  Distance 50.0 m", "Transmitter  Zoom auto 4.2", "Restarted"}},
         {"signal lost, paused",
          [](PC_STATUS* s) { s->device = 2, s->signal_lost = 1, s->paused = 1, s->zoom = 16; },
-         {"Throttle 5  Speed 0.62  Height 20.0  Distance 50.0", "Transmitter: signal lost  Zoom 16.0  PAUSED",
+         {"Throttle 5  Speed 5.6 m/s  Height 20.0 m  Distance 50.0 m", "Transmitter: signal lost  Zoom 16.0  PAUSED",
           ""}},
         {"values that are no numbers",
          [](PC_STATUS* s) { s->speed = NAN, s->height = INFINITY, s->distance = 1e300, s->throttle = NAN; },
@@ -158,7 +158,7 @@ TEST_F(Strip, ANewRecordMarksThePictureChangedAndTheSameOneDoesNot) {
     vga_dirty = 0;
     pc_status_set(&s);
     EXPECT_EQ(vga_dirty, 0);
-    s.speed = 0.63;
+    s.speed = 5.7;
     uint64_t before = pc_ns;
     pc_status_set(&s);
     EXPECT_EQ(vga_dirty, 1);
