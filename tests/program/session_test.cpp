@@ -97,7 +97,7 @@ protected:
         return s.str();
     }
 
-    std::string dir, log;
+    std::string log;
 };
 
 size_t count(const std::string& text, const std::string& what) {

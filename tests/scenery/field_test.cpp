@@ -48,7 +48,6 @@ protected:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
         return test_pc::read_png(png);
     }
-    std::string dir;
 };
 
 TEST_F(Field, TheRunwayShowsFromEverywhereTheObserverCanWalkTo) {

@@ -29,13 +29,15 @@ struct TEMP_DIR {
     TEMP_DIR& operator=(const TEMP_DIR&) = delete;
 
     // Makes it the current directory; 0, or -1 when it cannot be entered.
+    // Entered again (a fixture's SetUp run twice), it still returns to
+    // where it was first entered from.
     int enter() {
         std::error_code e;
         std::filesystem::path here = std::filesystem::current_path(e);
         if (e || path.empty()) return -1;
         std::filesystem::current_path(path, e);
         if (e) return -1;
-        old_dir = here;
+        if (old_dir.empty()) old_dir = here;
         return 0;
     }
 };
