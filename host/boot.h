@@ -88,8 +88,9 @@ int boot_apply_settings(const char* text, size_t length, int argc, char* const* 
 int boot_refused(const BOOT_ARGS& args, std::string* why);
 
 // The monitor of the joysticks and the radio (--sticks) that this build
-// has, set before pc_boot: it runs in place of the program and returns the
-// exit status; headless it prints a table once. Null: none.
+// has: main (program/main.cpp) sets it to sticks_monitor before pc_boot,
+// which calls it in place of the program and exits with what it returns;
+// headless it prints a table once. Null: none.
 extern int (*boot_sticks_monitor)(int headless);
 
 // The k-th host option's name without its "--", from 0; null past the last
