@@ -92,6 +92,9 @@ const Case cases[] = {
     {"jet", "dive", CRASH, 0, "1 9 +300 Down*4 +300 Up*25 +400"},
 };
 
+// A case as failures name it.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.aircraft << " " << c.manoeuvre; }
+
 using Telemetry = kex_run::LOG;
 
 // A value of the aircraft's .par file: value line `line` (from 1), per second.
