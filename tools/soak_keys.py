@@ -30,9 +30,11 @@ while planned < frames:
     while left > 0:
         r = rng.random()
         if r < 0.02:
-            # A pause: a key typed during it waits for the resume. Kept short,
-            # so the flight frames planned are flown.
-            out.append("p +%d %s +%d p" % (rng.randint(1, 30), rng.choice(flight_keys), rng.randint(1, 30)))
+            # A pause, a key typed during it (it waits for the resume), the
+            # resume; kept short, so the flight frames planned are flown. The
+            # restart before it ends a crash's wait, which would take the
+            # first p and leave the flight paused until the next.
+            out.append("i +2 p +%d %s +%d p" % (rng.randint(1, 30), rng.choice(flight_keys), rng.randint(1, 30)))
         elif r < 0.55:
             out.append(rng.choice(flight_keys) + ("*%d" % rng.randint(2, 4) if rng.random() < 0.2 else ""))
         elif r < 0.8:
