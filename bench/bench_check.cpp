@@ -75,7 +75,12 @@ BENCHMARK(BM_CheckSceneryReportPerRecord)
 void BM_CheckParsWithoutModels(benchmark::State& state) {
     long pars = state.range(0);
     fs::path d = directory_with_bipe("pars", pars);
-    for (long k = 0; k < pars; k++) fs::copy_file(source_data / "bipe.par", d / ("p" + std::to_string(k) + ".par"));
+    for (long k = 0; k < pars; k++) {
+        std::string name = std::to_string(k);  // appended: GCC 12 warns falsely on "p" + a temporary
+        name.insert(0, 1, 'p');
+        name += ".par";
+        fs::copy_file(source_data / "bipe.par", d / name);
+    }
     run_checks(state, d);
 }
 BENCHMARK(BM_CheckParsWithoutModels)

@@ -8,6 +8,9 @@
 #include "host/audio_sdl.h"
 
 #include <SDL.h>
+#if KEX_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -21,6 +24,21 @@
 #include "pc/speaker.h"
 
 namespace {
+
+#if KEX_ALSA
+// ALSA's library prints its own lines to standard error for every step of
+// a failed open (eight without a sound card); the program reports the
+// failure once, with SDL's reason.
+void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// SDL's audio, its library's messages silenced: 0, or -1 (SDL_GetError says why).
+int audio_start(void) {
+#if KEX_ALSA
+    snd_lib_error_set_handler(alsa_quiet);
+#endif
+    return SDL_InitSubSystem(SDL_INIT_AUDIO);
+}
 
 SDL_AudioDeviceID device = 0;
 const int DEVICE_BUFFER = 256;                  // samples the device takes at once (5.8 ms)
@@ -74,7 +92,7 @@ void play(const int16_t* samples, int count) {
 
 void audio_open(void) {
     if (device) return;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (audio_start() != 0) {
         fprintf(stderr, "kex: no audio device (%s): the engine is silent\n", SDL_GetError());
         return;
     }
@@ -186,7 +204,7 @@ void no_capture(const char* name, char* why, size_t size) {
 }  // namespace
 
 int radio_audio_capture_attach(const char* name, char* why, size_t size) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (audio_start() != 0) {
         snprintf(why, size, "cannot capture sound for the radio: %s", SDL_GetError());
         return -1;
     }

@@ -640,6 +640,8 @@ void install_signals(void) {
 
 }  // namespace
 
+const char* boot_option_name(size_t k) { return k < std::size(options) ? options[k].name : nullptr; }
+
 std::string boot_data_fallback(void) { return has_aircraft(".") ? std::string() : built_in_data(); }
 
 void boot_defaults(BOOT_ARGS* args) {

@@ -109,8 +109,9 @@ int boot_apply_settings(const char* text, size_t length, int argc, char* const* 
 int boot_refused(const BOOT_ARGS& args, std::string* why);
 
 // The monitor of the joysticks and the radio (--sticks) that this build
-// has, set before pc_boot: it runs in place of the program and returns the
-// exit status; headless it prints a table once. Null: none.
+// has: main (program/main.cpp) sets it to sticks_monitor before pc_boot,
+// which calls it in place of the program and exits with what it returns;
+// headless it prints a table once. Null: none.
 extern int (*boot_sticks_monitor)(int headless);
 
 // The program's reader of a task's text (set before pc_boot; null: this
@@ -120,6 +121,9 @@ extern int (*boot_sticks_monitor)(int headless);
 // 1 with why ("LINE: message").
 extern int (*boot_task_reader)(const char* text, size_t length, const char* file, char* keys, size_t keys_size,
                                char* why, size_t why_size);
+// The k-th host option's name without its "--", from 0; null past the last
+// (the help test walks them).
+const char* boot_option_name(size_t k);
 
 // The data directory when none is given, as power-on finds it: empty for
 // the current one; where it holds no .par or .dat file, the data the

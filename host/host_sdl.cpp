@@ -15,6 +15,7 @@
 
 #include "host/audio_sdl.h"
 #include "host/boot.h"
+#include "host/display_sdl.h"
 #include "host/host_window.h"
 #include "host/latency.h"
 #include "host/sound.h"
@@ -615,14 +616,6 @@ void restore_bus(void) {
 
 PC_HOST* host_window_open(int scale, int fullscreen) {
     if (window) return &host_window;
-    // A window needs a display; SDL would otherwise fall back to drawing
-    // off screen, where nobody sees it.
-    bool chosen = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
-    if (!chosen) {
-        bool x11 = SDL_getenv("DISPLAY") != nullptr, wayland = SDL_getenv("WAYLAND_DISPLAY") != nullptr;
-        if (!x11 && !wayland) return nullptr;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
-    }
     // SDL connects to the session bus as it starts (for the screen saver's
     // inhibition and input methods). With no bus in the environment libdbus
     // would spawn dbus-launch to start one for the display, a process and a
@@ -631,13 +624,9 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
     // (The address is taken away again before the sound starts its thread.)
     no_bus = SDL_getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr;
     if (no_bus) setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        fprintf(stderr, "kex: the display cannot be opened: %s\n", SDL_GetError());
-        restore_bus();
-        return nullptr;
-    }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!chosen && (!driver || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0)) {
+    // A window needs a display; SDL would otherwise fall back to drawing
+    // off screen, where nobody sees it.
+    if (display_open() != 0) {
         SDL_Quit();
         restore_bus();
         return nullptr;

@@ -22,6 +22,7 @@ namespace {
 const size_t MAX_ROWS = 4000000;   // over 18 hours at 60 frames a second
 const size_t MAX_LINE = 4096;
 const double GROUND_Z = -10.0;
+const double PLOT_GROUND_LEVEL = -9.9;   // above it the aircraft flies (as the program has it)
 
 // The columns a plot needs, by name.
 enum { C_RETRACE, C_FLIGHT, C_CONTACT, C_X, C_Y, C_Z, C_SPEED, C_THRUST, C_X20, C_X22, C_COUNT };
@@ -218,26 +219,41 @@ int plot_read(const char* path, PLOT_LOG* log, char* why, size_t size) {
 void plot_find_events(PLOT_LOG* log) {
     log->events.clear();
     const std::vector<PLOT_ROW>& rows = log->rows;
+    // A landing counts as the report's summary counts it: a landed contact
+    // after the aircraft has flown (above the ground, no contact) since the
+    // flight's start, its last landing, crash or restart. A touch of the
+    // ground while rolling, as a nudge of the nose makes, is none.
+    int airborne = 0;
     for (size_t k = 0; k < rows.size(); k++) {
         const PLOT_ROW& r = rows[k];
         if (k == 0 || r.flight != rows[k - 1].flight) {
             log->events.push_back({PLOT_FLIGHT, k});
+            airborne = 0;
             continue;
         }
         const PLOT_ROW& p = rows[k - 1];
         if (r.contact == 2) {
             log->events.push_back({PLOT_CRASH, k});
-        } else if (r.contact == 1 && p.contact != 1) {
-            log->events.push_back({PLOT_LANDING, k});
+            airborne = 0;
+        } else if (r.contact == 1) {
+            if (airborne) log->events.push_back({PLOT_LANDING, k});
+            airborne = 0;
         } else if (r.restarts >= 0 && p.restarts >= 0) {
             // The log counts the restarts: the wind and gusts move the
             // aircraft further than its speed, so no jump is read as one.
-            if (r.restarts != p.restarts) log->events.push_back({PLOT_RESTART, k});
+            if (r.restarts != p.restarts) {
+                log->events.push_back({PLOT_RESTART, k});
+                airborne = 0;
+            }
         } else {
             // Back at the start without a crash: further than a step flies.
             double d = sqrt((r.x - p.x) * (r.x - p.x) + (r.y - p.y) * (r.y - p.y) + (r.z - p.z) * (r.z - p.z));
-            if (d > fabs(p.speed) + fabs(r.speed) + 1.0) log->events.push_back({PLOT_RESTART, k});
+            if (d > fabs(p.speed) + fabs(r.speed) + 1.0) {
+                log->events.push_back({PLOT_RESTART, k});
+                airborne = 0;
+            }
         }
+        if (r.z > PLOT_GROUND_LEVEL && r.contact == 0) airborne = 1;
     }
 }
 

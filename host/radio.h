@@ -44,6 +44,7 @@ uint64_t radio_sim_pulse_ns(const RADIO_SIM& sim, int axis);
 int radio_ppdev_attach(const char* path, char* error, size_t size);
 
 // `--radio audio[:DEVICE]`: the sound card's capture as the radio line, in
-// builds with the window host (host/audio_sdl.cpp sets it; null without).
-// Returns 0, or -1 with a message in error.
+// builds with the window host: main (program/main.cpp) sets it to
+// radio_audio_capture_attach (host/audio_sdl.cpp) before pc_boot, which
+// calls it; null without. Returns 0, or -1 with a message in error.
 extern int (*radio_audio_attach)(const char* device, char* error, size_t size);

@@ -5,7 +5,8 @@
 
 // Opens the --wav file (0, or -1 with errno) and connects the speaker.
 int sound_open_wav(const char* path);
-// A player for the speaker's samples (the window's audio); null: none.
+// A player for the speaker's samples (the window's audio, which sets it in
+// audio_open); called from pc_events.sound as the samples come; null: none.
 void sound_set_player(void (*play)(const int16_t* samples, int count));
 // Mute: the player is given silence in place of the tone.
 extern int sound_muted;

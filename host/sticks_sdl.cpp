@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/boot.h"
+#include "host/display_sdl.h"
 #include "host/settings.h"
 #include "host/shaping.h"
 #include "host/sticks_window.h"
@@ -309,19 +310,18 @@ void start_view(STICKS_VIEW* view) {
 }
 
 int run_window(STICKS_VIEW* view) {
-    bool chosen = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
-    if (!chosen && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
+    // No display, or one that cannot be reached: SDL would otherwise open
+    // the window off screen and wait there for keys nobody can press.
+    if (display_open() != 0) {
         fprintf(stderr, "kex: no display found for the stick monitor; kex --sticks --headless prints it\n");
         return 1;
     }
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        int scale = pc_options.scale > 0 ? pc_options.scale : 1;
-        window = SDL_CreateWindow("Kestrix sticks", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  STICKS_W * scale, STICKS_H * scale, 0);
-    }
+    int scale = pc_options.scale > 0 ? pc_options.scale : 1;
+    window = SDL_CreateWindow("Kestrix sticks", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, STICKS_W * scale,
+                              STICKS_H * scale, 0);
     if (window) renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer && window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer)

@@ -48,9 +48,9 @@ void strip_lines(char lines[STRIP_LINES][STRIP_LINE]) {
     char throttle[16], speed[16], height[16], distance[16], zoom[16];
     double step = std::isfinite(s.throttle) ? s.throttle : 0.0;
     number(throttle, sizeof throttle, fabs(step - std::round(step)) < 0.05 ? "%.0f" : "%.1f", step);
-    number(speed, sizeof speed, "%.2f", s.speed);
-    number(height, sizeof height, "%.1f", s.height);
-    number(distance, sizeof distance, "%.1f", s.distance);
+    number(speed, sizeof speed, "%.1f m/s", s.speed);
+    number(height, sizeof height, "%.1f m", s.height);
+    number(distance, sizeof distance, "%.1f m", s.distance);
     number(zoom, sizeof zoom, "%.1f", s.zoom);
     // With the air: the climb rate (and whether the vario sounds) and the
     // wind at the aircraft with where it blows from, clockwise from ahead.

@@ -79,7 +79,8 @@ int hand_out(struct ffblk* block) {
 bool plain_name(const char* name) {
     if (!name || !name[0]) return false;
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return false;
-    size_t n = strnlen(name, NAME_MAX + 1);
+    size_t n = 0;   // strnlen's bound over a shorter name makes GCC warn under LTO
+    while (n <= NAME_MAX && name[n]) n++;
     return n <= NAME_MAX && !memchr(name, '/', n) && !memchr(name, '\\', n);
 }
 

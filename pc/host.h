@@ -6,19 +6,27 @@
 #include <csignal>
 #include <cstdint>
 
+// A host's members are set by its opener (host_window_open, the web host's,
+// or the headless host_headless) and called by the PC only, as each says.
 struct PC_HOST {
     const char* name;
     int headless;
     // The PC is idle until emulated time `until_ns` (sleep, poll): a window
     // shows the picture if it changed and sleeps until its clock catches up.
+    // Called by pc_slow_path (pc/clock.cpp) when emulated time passes pc_due_ns.
     void (*idle)(uint64_t until_ns);
     // getch found no key: wait for host input (a window brings emulated time
-    // up to its clock). Never called headless.
+    // up to its clock). Called by the keyboard's reads (pc/keyboard.cpp);
+    // never headless.
     void (*wait_input)(void);
-    // Wall-clock nanoseconds since the host started (for --no-vsync).
+    // Wall-clock nanoseconds since the host started (for --no-vsync; called
+    // by the clock, pc/clock.cpp).
     uint64_t (*wall_ns)(void);
     // Joystick axes 0..3 as -32768..32767; returns 0 when no joystick.
+    // Called by pc_joystick (pc/sticks.cpp) when no script moves the stick.
     int (*joystick)(int axes[4]);
+    // Called once when the host is detached (pc/host.cpp, at the wind-down;
+    // host/boot.cpp at the end of a run).
     void (*close)(void);
     // The program's own timing of its pictures (null: not wanted), told as
     // it happens, at no emulated time: PC_RETRACE_TAKEN, a status read
@@ -39,21 +47,28 @@ extern PC_HOST* pc_host;
 extern PC_HOST pc_host_detached;
 
 // Events from outside the machine. Every member may be left null: then
-// nothing is scripted and nothing recorded.
+// nothing is scripted and nothing recorded. host_events_install
+// (host/boot.cpp) sets them to the key script's (host/script.cpp), the
+// recording's (host/record.cpp) and the sound's (host/sound.cpp); the PC
+// calls them as each says.
 struct PC_EVENTS {
+    // Called through pc_events_pending and pc_events_next_due_ns
+    // (pc/host.cpp), by the clock's slow path and the web host.
     int (*pending)(void);              // scripted groups not yet delivered
     uint64_t (*next_due_ns)(void);     // when the next is due; UINT64_MAX if none
-    void (*deliver)(uint64_t now_ns);  // delivers every group due by now_ns
+    void (*deliver)(uint64_t now_ns);  // delivers every group due by now_ns (pc_slow_path)
     // The scripted stick: 1 when a script moves it (axes then hold where it
-    // is), else 0, and the host's joystick is read.
+    // is), else 0, and the host's joystick is read (pc_joystick, pc/sticks.cpp).
     int (*joystick)(int axes[4]);
-    void (*key_entered)(int key);                 // a key entered the keyboard buffer
-    void (*host_joystick)(const int axes[4]);     // what the host's joystick gave
+    void (*key_entered)(int key);                 // a key entered the keyboard buffer (pc/keyboard.cpp)
+    void (*host_joystick)(const int axes[4]);     // what the host's joystick gave (pc_joystick)
     // What the PC speaker played: 16-bit mono samples at 44,100 Hz, in
-    // emulated time, handed on as they are rendered (pc/speaker.h).
+    // emulated time, handed on as they are rendered (speaker_flush,
+    // pc/speaker.cpp).
     void (*sound)(const int16_t* samples, int count);
     // The run begins to wind down (script used up, window closed): save what
     // is to be saved at the end (the screenshot), before the host goes.
+    // Called once by pc_request_close (pc/host.cpp).
     void (*closing)(void);
 };
 extern PC_EVENTS pc_events;
@@ -86,9 +101,9 @@ struct PC_STATUS {
     int paused;
     int strip_flip;      // flips the host's choice to show the strip or not
     double throttle;     // throttle step 1..9 (a stick's lies between)
-    double speed;        // per step
-    double height;       // above the ground
-    double distance;     // from the pilot
+    double speed;        // metres a second
+    double height;       // above the ground, metres
+    double distance;     // from the pilot, metres
     int device;          // 0 keyboard, 1 joystick, 2 transmitter
     int signal_lost;     // the transmitter's failsafe holds the sticks
     double zoom;

@@ -10,6 +10,8 @@ enum { LPT_BASE_1 = 0x378, LPT_BASE_2 = 0x278, LPT_BASE_3 = 0x3BC };
 
 struct LPT_SOURCE {
     unsigned base;                   // 0: no port
+    // Filled by the radio sources (host/radio_*.cpp, host/audio_sdl.cpp) and
+    // called by the port bus (pc/ports.cpp) on the port's reads and writes.
     // A simulated line: the level of status bit 6 at emulated time ns.
     int (*ack_line)(uint64_t ns);
     // A real port instead: reads the status register (the PC's time then
@@ -31,5 +33,6 @@ int pc_joystick(int axes[4]);
 // then, so that loop counts measure real pulse widths.
 extern int pc_measuring;
 
-// Every port write, for tests that watch the bus (null: nobody watches).
+// Every port write, for tests that watch the bus (null: nobody watches);
+// the port bus (pc/ports.cpp) calls it after each write.
 extern void (*pc_port_write_watch)(unsigned port, unsigned char value);

@@ -1,7 +1,9 @@
 // What the pilot is told. The landing rule (program/driver.cpp, touchdown)
 // lands a contact at speed <= stall + 0.4 with xform[2][2] >= 0.9; the
 // texts give the measured value and this aircraft's limit for each part of
-// the rule that failed.
+// the rule that failed. The pilot is told lengths in metres and speeds in
+// metres a second (the world's scale, UNIT_M); the flight keeps world units
+// and steps.
 #include "program/pilot.h"
 
 #include <cmath>
@@ -40,6 +42,9 @@ static double climb_ms = 0, climb_last_z = 0;
 static int climb_known = 0;
 
 double landing_speed_limit(void) { return stall + 0.4; }
+
+double metres(double units) { return units * UNIT_M; }
+double metres_per_second(double per_step) { return per_step * 60.0 * UNIT_M; }
 double landing_tilt_limit(void) { return acos(0.9) * 180.0 / PI; }
 
 double tilt_degrees(void) {
@@ -68,21 +73,24 @@ void landed_text(char* out, size_t size) {
                  real_aircraft.d.landing_tilt);
         return;
     }
-    snprintf(out, size, "Landed: speed %.2f (limit %.2f), tilt %.0f deg (limit %.1f)", contact_speed,
-             landing_speed_limit(), contact_tilt, landing_tilt_limit());
+    snprintf(out, size, "Landed: speed %.1f m/s (limit %.1f), tilt %.0f deg (limit %.1f)",
+             metres_per_second(contact_speed), metres_per_second(landing_speed_limit()), contact_tilt,
+             landing_tilt_limit());
 }
 
 void crash_text(char* out, size_t size, int reason) {
     switch (reason) {
     case CRASH_FAST:
-        snprintf(out, size, "Crashed: speed %.2f over the landing limit %.2f", speed, landing_speed_limit());
+        snprintf(out, size, "Crashed: speed %.1f m/s over the landing limit %.1f", metres_per_second(speed),
+                 metres_per_second(landing_speed_limit()));
         break;
     case CRASH_TILTED:
         snprintf(out, size, "Crashed: tilted %.0f deg (limit %.1f)", tilt_degrees(), landing_tilt_limit());
         break;
     case CRASH_FAST_TILTED:
-        snprintf(out, size, "Crashed: speed %.2f over the limit %.2f, tilted %.0f deg (limit %.1f)", speed,
-                 landing_speed_limit(), tilt_degrees(), landing_tilt_limit());
+        snprintf(out, size, "Crashed: speed %.1f m/s over the limit %.1f, tilted %.0f deg (limit %.1f)",
+                 metres_per_second(speed), metres_per_second(landing_speed_limit()), tilt_degrees(),
+                 landing_tilt_limit());
         break;
     case CRASH_STRUCK:
         snprintf(out, size, "Crashed: %s", real_aircraft.reason);
@@ -238,9 +246,9 @@ void pilot_status(void) {
     s.paused = paused;
     s.strip_flip = strip_flip;
     s.throttle = power != 0 ? thrust / power + 1.0 : 1.0;
-    s.speed = speed;
-    s.height = position.z + 10.0;
-    s.distance = pilot_distance();
+    s.speed = metres_per_second(speed);
+    s.height = metres(position.z + 10.0);
+    s.distance = metres(pilot_distance());
     s.device = iiface;
     s.signal_lost = input::signal_lost_now();
     s.zoom = zoom;
@@ -265,8 +273,8 @@ void pilot_flight_over(void) {
 static void print_log_line(const char* name, const FLIGHT_LOG* log) {
     int minutes = (int)(log->seconds / 60.0);
     double seconds = log->seconds - 60.0 * minutes;
-    dos_printf("\n%-12s %4d:%04.1f %9d %8d %8.1f %9.1f %6.2f", name, minutes, seconds, log->landings,
-               log->crashes, log->height, log->distance, log->top_speed);
+    dos_printf("\n%-12s %4d:%04.1f %9d %8d %9.1f %11.1f %10.1f", name, minutes, seconds, log->landings,
+               log->crashes, metres(log->height), metres(log->distance), metres_per_second(log->top_speed));
 }
 
 static void print_reasons(const FLIGHT_LOG* log) {
@@ -282,8 +290,8 @@ static void print_reasons(const FLIGHT_LOG* log) {
 }
 
 void print_summary(void) {
-    dos_printf("\n%-12s %9s %9s %8s %8s %9s %6s", "", "Time", "Landings", "Crashes", "Height", "Distance",
-               "Speed");
+    dos_printf("\n%-12s %9s %9s %8s %9s %11s %10s", "", "Time", "Landings", "Crashes", "Height m", "Distance m",
+               "Speed m/s");
     print_log_line("This flight", &flight_log);
     print_log_line("Session", &session_log);
     dos_printf("\nCrashes this flight: ");

@@ -14,6 +14,10 @@ int crash_reason(void);
 // The landing limits of this aircraft: speed (per step) and tilt in degrees.
 double landing_speed_limit(void);
 double landing_tilt_limit(void);
+// World units in metres, a speed per step in metres a second: what the
+// pilot is told (the strip, the texts, the summary).
+double metres(double units);
+double metres_per_second(double per_step);
 // The aircraft's tilt from upright, in degrees.
 double tilt_degrees(void);
 
@@ -31,9 +35,9 @@ struct FLIGHT_LOG {
     int landings;
     int crashes;
     int crash_reasons[CRASH_REASONS];
-    double height;    // greatest height above the ground
-    double distance;  // greatest distance from the pilot
-    double top_speed;
+    double height;    // greatest height above the ground, units
+    double distance;  // greatest distance from the pilot, units
+    double top_speed; // per step
 };
 extern FLIGHT_LOG flight_log, session_log;
 

@@ -123,3 +123,10 @@ cat "$work/compare.txt"
 grep -q '^PASS' "$work/compare.txt" || exit 1
 kill "$kexpid"   # SIGTERM: the run stops at once as a cut, status 3
 expect_exit 3 10 "on SIGTERM" "$work/window.err"
+# Without a sound card (as under Xvfb here) the program says so in one line
+# of its own; the sound library's lines stay off standard error.
+if grep -q '^ALSA lib' "$work/window.err"; then
+    echo "FAIL: the sound library's own messages reached standard error:"
+    cat "$work/window.err"
+    exit 1
+fi

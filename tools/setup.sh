@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev libbenchmark-dev
           libeigen3-dev
+          libasound2-dev   # the window keeps ALSA's own messages quiet
           xvfb x11-apps xauth xdotool python3
           # the fuzz targets (tools/fuzz.sh): clang and its libFuzzer runtime
           clang libclang-rt-dev

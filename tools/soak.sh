@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The soak run: a headless kex flies every aircraft of data/ in turn with
-# random keys (never ESC or q at the chooser), scripted stick moves and a
+# random keys (never ESC or q at the chooser; zoom, autozoom, the strip and
+# short pauses among them), scripted stick moves and a
 # jittery simulated transmitter, crashing and restarting, for at least
 # FRAMES flight frames (default 1,000,000), from a fixed SEED (printed, so
 # that a failure can be replayed). It must end normally, fly the frames, and

@@ -5,7 +5,8 @@
 # to build and pass its tests without SDL. Then a short soak run, the web
 # page built and tested in a real browser, and every fuzz target for about
 # 20 s (tools/fuzz.sh; a finding fails). Prints a line per build and the
-# full output of what failed only. JOBS limits the parallel build and test
+# full output of what failed only: a failed stage names every test that
+# failed in it, with the counts of all its tests. JOBS limits the parallel build and test
 # jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,13 +31,31 @@ for kind in normal sanitize; do
   fi
   # The window tests run in real time under Xvfb, where a loaded machine can
   # make one miss its moment: they get up to three tries; the rest one.
-  if ctest --test-dir "$dir" -j"$jobs" -E '^window_' >"$dir/test.log" 2>&1 &&
-     ctest --test-dir "$dir" -j"$jobs" -R '^window_' --repeat until-pass:3 >>"$dir/test.log" 2>&1; then
-    result=$(grep -E "tests passed" "$dir/test.log" | awk '{n += $(NF)} END {print n " tests passed"}')
+  # Both batches always run; a failed test's output is in its batch's log.
+  failed=0
+  ctest --test-dir "$dir" -j"$jobs" --output-on-failure -E '^window_' >"$dir/test.log" 2>&1 || failed=1
+  ctest --test-dir "$dir" -j"$jobs" --output-on-failure -R '^window_' --repeat until-pass:3 \
+      >"$dir/window.log" 2>&1 || failed=1
+  # The counts of both batches ("98% tests passed, 2 tests failed out of 400").
+  counts=$(cat "$dir/test.log" "$dir/window.log" |
+           awk '/tests passed, .* tests failed out of/ {failed += $4; total += $NF}
+                END {print failed + 0, total + 0}')
+  read -r failures total <<<"$counts"
+  if [ $failed = 0 ]; then
+    result="$total tests passed"
   else
-    ctest --test-dir "$dir" --rerun-failed --output-on-failure 2>&1 | tail -n 400 || true
-    result="FAILED: $(grep -E "tests passed" "$dir/test.log" | tail -n1)"
-    grep -E "^\s+[0-9]+ - " "$dir/test.log" || true
+    # What the failed tests printed (the passing ones' lines left out), then
+    # every failed test by name: ctest's FAILED lists, not the tests that did
+    # not run (disabled or skipped).
+    for log in "$dir/test.log" "$dir/window.log"; do
+      grep -vE '^ *(Start +[0-9]+:|[0-9]+/[0-9]+ Test +#[0-9]+: .* (Passed|Not Run \(Disabled\)) )' "$log" || true
+    done
+    result="FAILED: $failures of $total tests failed:"
+    result+=$(cat "$dir/test.log" "$dir/window.log" |
+              awk '/^The following tests FAILED:/ {on = 1; next}
+                   on && /^[[:space:]]*[0-9]+ - / {sub(/^[[:space:]]+/, ""); printf "\n  %s", $0; next}
+                   {on = 0}')
+    [ "$failures" != 0 ] || result+=" (ctest failed without a failed test: see $dir/test.log, $dir/window.log)"
     status=1
   fi
   echo "== $kind: $result ($(( $(date +%s) - start )) s)"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/flight/real_support.h"
+#include "tests/support/temp_dir.h"
 
 using namespace real_test;
 
@@ -126,11 +127,8 @@ TEST(FlightDescription, DamagedFilesAreRefusedWithTheirLineAndNeverRead) {
     };
     cases[0].text.replace(cases[0].text.find("landing_tilt 25"), 15, "landing_tilt 91");
     cases[0].expect = "landing_tilt takes";
-    char dir[] = "/tmp/kex_fdm_XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    char here[4096];
-    ASSERT_TRUE(getcwd(here, sizeof here));
-    ASSERT_EQ(chdir(dir), 0);
+    TEMP_DIR scratch;
+    ASSERT_EQ(scratch.enter(), 0);
     reader_report = collect;
     for (const CASE& c : cases) {
         {
@@ -147,9 +145,6 @@ TEST(FlightDescription, DamagedFilesAreRefusedWithTheirLineAndNeverRead) {
     FDM d;
     EXPECT_EQ(read_fdm("none.fdm", &d), 1);
     reader_report = nullptr;
-    unlink("x.fdm");
-    EXPECT_EQ(chdir(here), 0);
-    rmdir(dir);
 }
 
 }  // namespace

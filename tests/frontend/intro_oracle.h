@@ -81,8 +81,14 @@ inline void panel(SCREEN& s) {
 inline void chooser(SCREEN& s, const std::vector<std::string>& names, bool more) {
     fill(s, 15, CHOOSER_ROW, 190, CHOOSER_ROW + 100, CYAN);
     int y = CHOOSER_ROW;
-    for (size_t i = 0; i < names.size(); i++, y += 10)
-        text(s, 20, y, "'" + std::to_string(i + 1) + "' - " + names[i], YELLOW);
+    for (size_t i = 0; i < names.size(); i++, y += 10) {
+        // Built by appending: GCC 12 warns falsely (-Wrestrict) on a literal + a temporary string.
+        std::string line = "'";
+        line += std::to_string(i + 1);
+        line += "' - ";
+        line += names[i];
+        text(s, 20, y, line, YELLOW);
+    }
     if (more) {
         text(s, 20, y, "'9' - More choices...", YELLOW);
         y += 10;

@@ -87,30 +87,35 @@ protected:
     }
 };
 
-TEST_F(FindRadio, OnlyLpt1ListedItsSignalIsFoundThere) {
-    attach(0, 0x378);
-    at_rest(&probes[0].widths, 700);
-    std::string printed;
-    EXPECT_EQ(find(&printed), 1);
-    EXPECT_EQ(printed, "Looking for radio on LPT1\n");
-    EXPECT_EQ(intro1::port, 888);
-    EXPECT_EQ(intro1::status, 889);
-    EXPECT_EQ(intro1::control, 890);
-    EXPECT_EQ(intro1::invert, 0);
-    EXPECT_EQ(intro1::delay_val, 300);   // channel 1 after the gap
-    ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0], std::make_pair(0x37Au, (unsigned char)4));
-}
-
-TEST_F(FindRadio, AnAbsentLpt1IsNamedButNeverWrittenTo) {
-    attach(1, 0x278);
-    at_rest(&probes[1].widths, 900);
-    std::string printed;
-    EXPECT_EQ(find(&printed), 1);
-    EXPECT_EQ(printed, "Looking for radio on LPT1\nLooking for radio on LPT2\n");
-    EXPECT_EQ(intro1::port, 0x278);
-    ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0], std::make_pair(0x27Au, (unsigned char)4));
+// The transmitter on the one port listed, LPT1 or LPT2: found there, with
+// its registers; an absent LPT1 is named but never written to.
+TEST_F(FindRadio, ASignalIsFoundOnTheListedPortAndOnlyItsControlIsWritten) {
+    struct Case {
+        int lpt;
+        unsigned base;
+        int first;   // the period under way as the search begins
+        const char* printed;
+    } cases[] = {
+        {0, 0x378, 700, "Looking for radio on LPT1\n"},
+        {1, 0x278, 900, "Looking for radio on LPT1\nLooking for radio on LPT2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printed);
+        SetUp();
+        attach(c.lpt, c.base);
+        at_rest(&probes[c.lpt].widths, c.first);
+        std::string printed;
+        EXPECT_EQ(find(&printed), 1);
+        EXPECT_EQ(printed, c.printed);
+        EXPECT_EQ(intro1::port, (int)c.base);
+        EXPECT_EQ(intro1::status, (int)c.base + 1);
+        EXPECT_EQ(intro1::control, (int)c.base + 2);
+        EXPECT_EQ(intro1::invert, 0);
+        EXPECT_EQ(intro1::delay_val, 300);   // channel 1 after the gap
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0], std::make_pair(c.base + 2, (unsigned char)4));
+        TearDown();
+    }
 }
 
 TEST_F(FindRadio, ALineThatChangesOnceIsNoRadioAndEveryPortIsTried) {

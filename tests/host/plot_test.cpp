@@ -231,4 +231,35 @@ TEST_F(Plot, AFlightsLogBecomesAPicture) {
     EXPECT_EQ(picture.rgb, plot.rgb);   // the command draws what plot_draw does
 }
 
+// The plot counts the landings the report's summary counts: a touch-down,
+// then a nudge of the nose while rolling (the contact comes and goes on the
+// ground) is one landing in both; so are a crash and the flights.
+TEST_F(Plot, ItCountsLandingsAndCrashesAsTheSummaryDoes) {
+    std::string csv = dir + "/landing.csv";
+    std::string data = std::string(KEX_SOURCE_DIR) + "/tests/baseline/data";
+    kex_run::RUN r = kex_run::run("--headless --data '" + data +
+                                  "' --keys '1 9 +60 Down*3 +200 Up*3 3 +200 Up*3 +900 Up*3 +120 q +400 "
+                                  "1 9 +100 Down*5 +60 Up*25 +700 q Esc' --log '" + csv + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    size_t at = r.out.rfind("Session");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    int minutes = 0, landings = -1, crashes = -1;
+    double seconds = 0;
+    ASSERT_EQ(sscanf(r.out.c_str() + at, "Session %d:%lf %d %d", &minutes, &seconds, &landings, &crashes), 4);
+    PLOT_LOG log;
+    char why[256];
+    ASSERT_EQ(plot_read(csv.c_str(), &log, why, sizeof why), 0) << why;
+    int counted[4] = {0, 0, 0, 0};
+    for (const PLOT_EVENT& e : log.events) counted[e.kind]++;
+    EXPECT_EQ(landings, 1);
+    EXPECT_EQ(counted[PLOT_LANDING], landings);
+    EXPECT_EQ(counted[PLOT_CRASH], crashes);
+    EXPECT_EQ(counted[PLOT_FLIGHT], 2);
+    // The nudge on the ground did touch: the contact came back after the landing.
+    int touches = 0;
+    for (size_t k = 1; k < log.rows.size(); k++)
+        touches += log.rows[k].flight == 1 && log.rows[k].contact == 1 && log.rows[k - 1].contact != 1;
+    EXPECT_GE(touches, 2);
+}
+
 }  // namespace

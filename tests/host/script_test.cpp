@@ -1,6 +1,7 @@
 // The --keys script language: tokens, presses, delivery at the retrace its
 // +N marks name, and errors; and the host options that pc_boot takes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/pc.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -333,49 +335,49 @@ int boot_and_check(std::vector<std::string> args, const std::vector<std::string>
 }
 
 TEST_F(HostOptions, AreTakenOutAndTheProgramsArgumentsStayInOrder) {
-    EXPECT_EXIT(exit(boot_and_check({"kex", "-demo", "--headless", "--keys", "1 +2", "-d",
-                                     "--scale=3", "--no-vsync", "--", "--headless"},
-                                    {"kex", "-demo", "-d", "--headless"})),
-                ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(exit(boot_and_check({"kex", "--headless"}, {"kex"}) ||
-                     pc_options.headless != 1 || pc_options.scale != 0),
-                ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(exit(boot_and_check({"kex", "--headless", "--joystick-axes=0,1,-3,2"}, {"kex"}) ||
-                     pc_options.joy_axis[2] != 3 || pc_options.joy_reversed[2] != 1 ||
-                     pc_options.joy_axis[3] != 2 || pc_options.joy_reversed[0] != 0),
-                ::testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(exit(boot_and_check({"kex", "--headless"}, {"kex"}) || pc_options.joy_axis[0] != 0 ||
-                     pc_options.joy_axis[1] != 1 || pc_options.joy_axis[2] != 2 ||
-                     pc_options.joy_axis[3] != 3 || pc_options.joy_reversed[3] != 0),
-                ::testing::ExitedWithCode(0), "");
+    struct Case {
+        std::vector<std::string> args, left;
+        bool (*holds)();   // what the options must have set
+    } cases[] = {
+        {{"kex", "-demo", "--headless", "--keys", "1 +2", "-d", "--scale=3", "--no-vsync", "--", "--headless"},
+         {"kex", "-demo", "-d", "--headless"},
+         [] { return true; }},
+        {{"kex", "--headless"}, {"kex"}, [] { return pc_options.headless == 1 && pc_options.scale == 0; }},
+        {{"kex", "--headless", "--joystick-axes=0,1,-3,2"}, {"kex"},
+         [] {
+             return pc_options.joy_axis[2] == 3 && pc_options.joy_reversed[2] == 1 && pc_options.joy_axis[3] == 2 &&
+                    pc_options.joy_reversed[0] == 0;
+         }},
+        {{"kex", "--headless"}, {"kex"},
+         [] {
+             return pc_options.joy_axis[0] == 0 && pc_options.joy_axis[1] == 1 && pc_options.joy_axis[2] == 2 &&
+                    pc_options.joy_axis[3] == 3 && pc_options.joy_reversed[3] == 0;
+         }},
+        {{"kex", "--headless"}, {"kex"},
+         [] { return pc_options.joystick == -1 && !pc_options.radio && bios_peekw(8) == 0; }},
+        // The simulated transmitter sits on LPT1 at 378h; LPT2 and LPT3 stay empty.
+        {{"kex", "--headless", "--radio", "sim", "--radio-frame=20", "--radio-pulse", "0.9,2.1", "--radio-invert",
+          "--radio-channels", "4", "--radio-glitch", "7"},
+         {"kex"},
+         [] { return bios_peekw(8) == 0x378 && bios_peekw(10) == 0 && bios_peekw(12) == 0; }},
+        // An empty script is allowed: it has no keys, so the run ends at the first key read.
+        {{"kex", "--headless", "--keys", ""}, {"kex"}, [] { return script_pending() != 0; }},
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(exit(boot_and_check(c.args, c.left) || !c.holds()), ::testing::ExitedWithCode(0), "")
+            << c.args.back();
     // The recording is named relative to where kex started, and created.
-    char scratch[] = "/tmp/kex_record_XXXXXX";
-    ASSERT_NE(mkdtemp(scratch), nullptr);
-    std::string where = std::string(scratch) + "/r.keys";
+    TEMP_DIR scratch;
+    std::string where = scratch.path + "/r.keys";
     EXPECT_EXIT(
         {
-            if (chdir(scratch) != 0) exit(3);
+            if (scratch.enter() != 0) exit(3);
             exit(boot_and_check({"kex", "--headless", "--joystick", "2", "--record", "r.keys"},
                                 {"kex"}) ||
                  pc_options.joystick != 2 || !pc_options.record || where != pc_options.record);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(access(where.c_str(), F_OK), 0);
-    unlink(where.c_str());
-    rmdir(scratch);
-    EXPECT_EXIT(exit(boot_and_check({"kex", "--headless"}, {"kex"}) || pc_options.joystick != -1 ||
-                     pc_options.radio || bios_peekw(8) != 0),
-                ::testing::ExitedWithCode(0), "");
-    // The simulated transmitter sits on LPT1 at 378h; LPT2 and LPT3 stay empty.
-    EXPECT_EXIT(exit(boot_and_check({"kex", "--headless", "--radio", "sim", "--radio-frame=20",
-                                     "--radio-pulse", "0.9,2.1", "--radio-invert",
-                                     "--radio-channels", "4", "--radio-glitch", "7"},
-                                    {"kex"}) ||
-                     bios_peekw(8) != 0x378 || bios_peekw(10) != 0 || bios_peekw(12) != 0),
-                ::testing::ExitedWithCode(0), "");
-    // An empty script is allowed: it has no keys, so the run ends at the first key read.
-    EXPECT_EXIT(exit(boot_and_check({"kex", "--headless", "--keys", ""}, {"kex"}) || !script_pending()),
-                ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(HostOptions, MistakesAreNamedAndExitWithStatusTwo) {
@@ -424,18 +426,41 @@ TEST_F(HostOptions, MistakesAreNamedAndExitWithStatusTwo) {
             << c.args.back();
 }
 
+// What `kex --help` prints, read from a child's standard output.
+std::string help_text() {
+    int fd[2];
+    if (pipe(fd) != 0) return "";
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(fd[1], 1);
+        close(fd[0]);
+        boot_and_check({"kex", "--help"}, {});
+        _exit(9);   // --help exits by itself
+    }
+    close(fd[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd[0], buffer, sizeof buffer)) > 0;) text.append(buffer, (size_t)n);
+    close(fd[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return text;
+}
+
 TEST_F(HostOptions, HelpListsEveryOption) {
-    EXPECT_EXIT(
-        {
-            dup2(2, 1);   // the usage text goes to stdout; death tests read stderr
-            boot_and_check({"kex", "--help"}, {});
-        },
-        ::testing::ExitedWithCode(0),
-        "--headless(.|\n)*--keys SCRIPT(.|\n)*--keys-file(.|\n)*--screenshot(.|\n)*--log(.|\n)*"
-        "--scale(.|\n)*--fullscreen(.|\n)*--no-vsync(.|\n)*--data(.|\n)*--joystick N(.|\n)*"
-        "--joystick-axes(.|\n)*--radio SOURCE(.|\n)*--radio-channels(.|\n)*--radio-frame(.|\n)*"
-        "--radio-separator(.|\n)*--radio-pulse(.|\n)*under 50 ms(.|\n)*--radio-invert(.|\n)*--radio-glitch(.|\n)*"
-        "--record FILE(.|\n)*--help(.|\n)*@T(.|\n)*joy:AXIS=VALUE(.|\n)*tx:CHANNEL=VALUE");
+    std::string help = help_text();
+    size_t count = 0;
+    for (const char* name; (name = boot_option_name(count)) != nullptr; count++) {
+        // Each option at the start of its own line of the list, followed by its value or its words.
+        std::string line = std::string("\n  --") + name;
+        EXPECT_TRUE(help.find(line + " ") != std::string::npos || help.find(line + "\n") != std::string::npos)
+            << "--" << name << " is missing from --help";
+    }
+    EXPECT_GE(count, 30u);
+    for (const char* words : {"under 50 ms", "@T", "joy:AXIS=VALUE", "tx:CHANNEL=VALUE", "--check [DIR]",
+                              "--plot LOG.csv OUT.png"})
+        EXPECT_NE(help.find(words), std::string::npos) << words;
 }
 
 }  // namespace

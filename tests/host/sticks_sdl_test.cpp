@@ -17,6 +17,7 @@
 #include "host/radio.h"
 #include "host/sticks_window.h"
 #include "pc/lpt.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -239,9 +240,9 @@ void push_key(SDL_Keycode sym) {
 }
 
 TEST_F(Sticks, TheWindowsKeysMapTheAxesAndSaveTheMapping) {
-    char pattern[] = "/tmp/kex_sticks_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string dir = pattern, conf = dir + "/kestrix/kex.conf";
+    TEMP_DIR scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    std::string conf = scratch.path + "/kestrix/kex.conf";
     pc_options.settings = conf.c_str();
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     // Axis 1 picked (Down twice from none), made the aileron (axis 0 takes
@@ -258,7 +259,6 @@ TEST_F(Sticks, TheWindowsKeysMapTheAxesAndSaveTheMapping) {
     fclose(f);
     text[n] = '\0';
     EXPECT_STREQ(text, "joystick-axes = -1,0,3,2\njoystick = 0\n");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

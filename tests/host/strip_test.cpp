@@ -23,7 +23,7 @@ PC_STATUS flying(void) {
     memset(&s, 0, sizeof s);
     s.in_flight = 1;
     s.throttle = 5;
-    s.speed = 0.62;
+    s.speed = 5.6;
     s.height = 20;
     s.distance = 50;
     s.zoom = 1;
@@ -46,25 +46,25 @@ TEST_F(Strip, ItsLinesSayWhatTheRecordHolds) {
         const char* lines[STRIP_LINES];
     } cases[] = {
         {"the keyboard", [](PC_STATUS*) {},
-         {"Throttle 5  Speed 0.62  Height 20.0  Distance 50.0", "Keyboard  Zoom 1.0", ""}},
+         {"Throttle 5  Speed 5.6 m/s  Height 20.0 m  Distance 50.0 m", "Keyboard  Zoom 1.0", ""}},
         {"a stick's throttle between steps, the joystick, zoom 2",
          [](PC_STATUS* s) { s->throttle = 3.46, s->device = 1, s->zoom = 2; },
-         {"Throttle 3.5  Speed 0.62  Height 20.0  Distance 50.0", "Joystick  Zoom 2.0", ""}},
+         {"Throttle 3.5  Speed 5.6 m/s  Height 20.0 m  Distance 50.0 m", "Joystick  Zoom 2.0", ""}},
         {"the transmitter, autozoom, an event",
          [](PC_STATUS* s) {
              s->device = 2, s->autozoom = 1, s->zoom = 4.23;
              strcpy(s->event, "Restarted");
          },
-         {"Throttle 5  Speed 0.62  Height 20.0  Distance 50.0", "Transmitter  Zoom auto 4.2", "Restarted"}},
+         {"Throttle 5  Speed 5.6 m/s  Height 20.0 m  Distance 50.0 m", "Transmitter  Zoom auto 4.2", "Restarted"}},
         {"signal lost, paused",
          [](PC_STATUS* s) { s->device = 2, s->signal_lost = 1, s->paused = 1, s->zoom = 16; },
-         {"Throttle 5  Speed 0.62  Height 20.0  Distance 50.0", "Transmitter: signal lost  Zoom 16.0  PAUSED",
+         {"Throttle 5  Speed 5.6 m/s  Height 20.0 m  Distance 50.0 m", "Transmitter: signal lost  Zoom 16.0  PAUSED",
           ""}},
         {"the air: the climb, the vario on, the wind from the right",
          [](PC_STATUS* s) {
              s->air_shown = 1, s->climb_ms = 1.26, s->vario = 1, s->wind_ms = 4.04, s->wind_from_deg = 90.2;
          },
-         {"Throttle 5  Speed 0.62  Height 20.0  Distance 50.0  Climb +1.3 vario",
+         {"Throttle 5  Speed 5.6 m/s  Height 20.0 m  Distance 50.0 m  Climb +1.3 vario",
           "Keyboard  Zoom 1.0  Wind 4.0 m/s from 90", ""}},
         {"the air at its widest: sinking, the vario off, signal lost, paused",
          [](PC_STATUS* s) {
@@ -72,7 +72,7 @@ TEST_F(Strip, ItsLinesSayWhatTheRecordHolds) {
              s->height = 12345.6, s->distance = 12345.6, s->device = 2, s->signal_lost = 1, s->paused = 1;
              s->zoom = 16, s->autozoom = 1;
          },
-         {"Throttle 5  Speed 0.62  Height 12345.6  Distance 12345.6  Climb -12.3",
+         {"Throttle 5  Speed 5.6 m/s  Height 12345.6 m  Distance 12345.6 m  Climb -12.3",
           "Transmitter: signal lost  Zoom auto 16.0  Wind 30.0 m/s from 0  PAUSED", ""}},
         {"values that are no numbers",
          [](PC_STATUS* s) { s->speed = NAN, s->height = INFINITY, s->distance = 1e300, s->throttle = NAN; },
@@ -172,7 +172,7 @@ TEST_F(Strip, ANewRecordMarksThePictureChangedAndTheSameOneDoesNot) {
     vga_dirty = 0;
     pc_status_set(&s);
     EXPECT_EQ(vga_dirty, 0);
-    s.speed = 0.63;
+    s.speed = 5.7;
     uint64_t before = pc_ns;
     pc_status_set(&s);
     EXPECT_EQ(vga_dirty, 1);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <set>
@@ -226,11 +228,12 @@ TEST_F(Bgi, OuttextxyDrawsOnlyTheLettersAndLeavesTheBackground) {
 }
 
 TEST_F(Bgi, EveryPrintableCharacterHasAGlyphOfItsOwn) {
-    std::set<std::vector<uint8_t>> glyphs;
+    std::set<std::array<uint8_t, 8>> glyphs;   // arrays, not vectors: see console_test.cpp
     for (int c = 33; c < 127; c++) {
         const uint8_t* g = font8x8_glyph((unsigned char)c);
-        std::vector<uint8_t> rows(g, g + 8);
-        EXPECT_NE(rows, std::vector<uint8_t>(8, 0)) << (char)c;
+        std::array<uint8_t, 8> rows;
+        std::copy(g, g + 8, rows.begin());
+        EXPECT_NE(rows, (std::array<uint8_t, 8>{})) << (char)c;
         EXPECT_TRUE(glyphs.insert(rows).second) << (char)c << " looks like another character";
     }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <set>
 #include <string>
@@ -83,11 +84,14 @@ TEST_F(Console, WritingMarksThePictureDirty) {
 }
 
 TEST(Font, EveryPrintableCharacterHasItsOwnGlyph) {
-    std::set<std::vector<uint8_t>> seen;
+    // Glyphs as arrays of their size: a set of vectors makes GCC 12's
+    // link-time optimiser warn (falsely) about the comparison's memcmp.
+    std::set<std::array<uint8_t, 8>> seen;
     const uint8_t* box = font8x8_glyph(0);
     for (int c = 32; c <= 126; c++) {
         const uint8_t* g = font8x8_glyph((unsigned char)c);
-        std::vector<uint8_t> rows(g, g + 8);
+        std::array<uint8_t, 8> rows;
+        std::copy(g, g + 8, rows.begin());
         EXPECT_TRUE(seen.insert(rows).second) << "glyph of '" << (char)c << "' repeats another";
         bool blank = std::all_of(rows.begin(), rows.end(), [](uint8_t b) { return b == 0; });
         EXPECT_EQ(blank, c == ' ') << "character " << c;

@@ -13,25 +13,17 @@
 #include <vector>
 
 #include "pc/console.h"
+#include "tests/support/temp_dir.h"
 #include "pc/pc.h"
 
 namespace {
 
 // Each test runs in a fresh directory of its own and returns to where it was.
-class Dos : public ::testing::Test {
+class Dos : public TempDirTest {
 protected:
-    char old_dir[PATH_MAX];
-    char dir[64] = "/tmp/kex_dos_XXXXXX";
-
     void SetUp() override {
-        ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        ASSERT_EQ(chdir(dir), 0);
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(old_dir), 0);
-        std::string command = std::string("rm -rf ") + dir;
-        ASSERT_EQ(system(command.c_str()), 0);
+        TempDirTest::SetUp();
+        enter();
     }
     static void make(const char* name, const char* text) {
         FILE* f = fopen(name, "w");

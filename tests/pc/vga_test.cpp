@@ -114,56 +114,45 @@ TEST_F(Vga, WriteMode3CopiesLatchesFromTheByteLastRead) {
     EXPECT_EQ(vga.plane[3][band_at], 0x78);
 }
 
-TEST_F(Vga, WriteMode0AppliesSetResetFunctionAndBitMask) {
+// Write modes 0 to 2 over the latches of kLatched: each case's registers,
+// one read at AT to load the latches, one write at AT + `offset`.
+TEST_F(Vga, WriteModesApplySetResetFunctionBitMaskAndMapMask) {
     struct Case {
         const char* what;
-        int enable_sr, set_reset, rotate_function, bit_mask, data;
+        int mode, map_mask, enable_sr, set_reset, rotate_function, bit_mask, data;
+        unsigned offset;
         uint8_t want[4];
     };
     const Case cases[] = {
-        {"replace", 0x0, 0x0, 0x00, 0xFF, 0x5A, {0x5A, 0x5A, 0x5A, 0x5A}},
-        {"set/reset on planes 0 and 1", 0x3, 0x1, 0x00, 0xFF, 0x5A, {0xFF, 0x00, 0x5A, 0x5A}},
-        {"bit mask keeps latch bits", 0x0, 0x0, 0x00, 0x0F, 0x00, {0xF0, 0x00, 0xA0, 0x50}},
-        {"rotate by one", 0x0, 0x0, 0x01, 0xFF, 0x01, {0x80, 0x80, 0x80, 0x80}},
-        {"AND with latches", 0x0, 0x0, 0x08, 0xFF, 0x3C, {0x30, 0x0C, 0x28, 0x14}},
-        {"OR with latches", 0x0, 0x0, 0x10, 0xFF, 0x3C, {0xFC, 0x3F, 0xBE, 0x7D}},
-        {"XOR with latches", 0x0, 0x0, 0x18, 0xFF, 0x3C, {0xCC, 0x33, 0x96, 0x69}},
-        {"XOR set/reset under a mask", 0xF, 0xF, 0x18, 0x81, 0x00, {0x71, 0x8E, 0x2B, 0xD4}},
+        {"replace", 0, 0xF, 0x0, 0x0, 0x00, 0xFF, 0x5A, 0, {0x5A, 0x5A, 0x5A, 0x5A}},
+        {"set/reset on planes 0 and 1", 0, 0xF, 0x3, 0x1, 0x00, 0xFF, 0x5A, 0, {0xFF, 0x00, 0x5A, 0x5A}},
+        {"bit mask keeps latch bits", 0, 0xF, 0x0, 0x0, 0x00, 0x0F, 0x00, 0, {0xF0, 0x00, 0xA0, 0x50}},
+        {"rotate by one", 0, 0xF, 0x0, 0x0, 0x01, 0xFF, 0x01, 0, {0x80, 0x80, 0x80, 0x80}},
+        {"AND with latches", 0, 0xF, 0x0, 0x0, 0x08, 0xFF, 0x3C, 0, {0x30, 0x0C, 0x28, 0x14}},
+        {"OR with latches", 0, 0xF, 0x0, 0x0, 0x10, 0xFF, 0x3C, 0, {0xFC, 0x3F, 0xBE, 0x7D}},
+        {"XOR with latches", 0, 0xF, 0x0, 0x0, 0x18, 0xFF, 0x3C, 0, {0xCC, 0x33, 0x96, 0x69}},
+        {"XOR set/reset under a mask", 0, 0xF, 0xF, 0xF, 0x18, 0x81, 0x00, 0, {0x71, 0x8E, 0x2B, 0xD4}},
+        // Mode 1 stores the latches, data and bit mask ignored, in the planes
+        // the map mask selects (plane 2 of the next byte keeps its 0).
+        {"mode 1: the latches, planes 0, 1, 3", 1, 0xB, 0x0, 0x0, 0x00, 0x00, 0x77, 1, {0xF0, 0x0F, 0x00, 0x55}},
+        // Mode 2 spreads the low nibble (colour 0101b) over the planes under
+        // the bit mask; neither rotation nor the high nibble plays a part.
+        {"mode 2: colour 5 under a mask", 2, 0xF, 0x0, 0x0, 0x01, 0x81, 0xF5, 0, {0xF1, 0x0E, 0xAB, 0x54}},
     };
     for (const Case& c : cases) {
         vga_reset(0x12);
         set_planes(AT, kLatched);
+        gc(5, c.mode);
+        seq(2, c.map_mask);
         gc(1, c.enable_sr);
         gc(0, c.set_reset);
         gc(3, c.rotate_function);
         gc(8, c.bit_mask);
         vmem_read(AT);
-        vmem_write(AT, (uint8_t)c.data);
+        vmem_write(AT + c.offset, (uint8_t)c.data);
         for (int p = 0; p < 4; p++)
-            EXPECT_EQ(vga.plane[p][AT], c.want[p]) << c.what << ", plane " << p;
+            EXPECT_EQ(vga.plane[p][AT + c.offset], c.want[p]) << c.what << ", plane " << p;
     }
-}
-
-TEST_F(Vga, WriteMode1StoresTheLatchesIgnoringDataAndBitMask) {
-    set_planes(AT, kLatched);
-    gc(5, 1);
-    gc(8, 0x00);
-    seq(2, 0x0B);
-    vmem_read(AT);
-    vmem_write(AT + 1, 0x77);
-    const uint8_t want[4] = {0xF0, 0x0F, 0x00, 0x55};
-    for (int p = 0; p < 4; p++) EXPECT_EQ(vga.plane[p][AT + 1], want[p]) << "plane " << p;
-}
-
-TEST_F(Vga, WriteMode2SpreadsTheLowNibbleOverThePlanes) {
-    set_planes(AT, kLatched);
-    gc(5, 2);
-    gc(3, 0x01);
-    gc(8, 0x81);
-    vmem_read(AT);
-    vmem_write(AT, 0xF5);  // colour 0101b; neither rotation nor the high nibble plays a part
-    const uint8_t want[4] = {0xF1, 0x0E, 0xAB, 0x54};
-    for (int p = 0; p < 4; p++) EXPECT_EQ(vga.plane[p][AT], want[p]) << "plane " << p;
 }
 
 TEST_F(Vga, ReadsReturnTheSelectedPlaneOrTheColourCompare) {

@@ -25,7 +25,7 @@ class Pilot : public ::testing::Test {
 protected:
     void SetUp() override {
         test_pc::reset();
-        stall = 0.3;   // bipe's, per step: the landing limit is 0.70
+        stall = 0.3;   // bipe's, per step: the landing limit is 0.70, 6.3 m/s
         speed = 0.5;
         position = POINT{0, 40, -10.05, 0, 0, 0};
         view_position = POINT{0, 0, 0, 0, 0, 0};
@@ -49,13 +49,13 @@ TEST_F(Pilot, EachOutcomeOfTheLandingRuleHasItsTextWithTheValueAndTheLimit) {
         int reason;   // LANDS, or why the rule crashes it
         const char* text;
     } cases[] = {
-        {0.62, 4, LANDS, "Landed: speed 0.62 (limit 0.70), tilt 4 deg (limit 25.8)"},
-        {0.70, 25, LANDS, "Landed: speed 0.70 (limit 0.70), tilt 25 deg (limit 25.8)"},
-        {0.82, 0, CRASH_FAST, "Crashed: speed 0.82 over the landing limit 0.70"},
-        {0.71, 0, CRASH_FAST, "Crashed: speed 0.71 over the landing limit 0.70"},
+        {0.62, 4, LANDS, "Landed: speed 5.6 m/s (limit 6.3), tilt 4 deg (limit 25.8)"},
+        {0.70, 25, LANDS, "Landed: speed 6.3 m/s (limit 6.3), tilt 25 deg (limit 25.8)"},
+        {0.82, 0, CRASH_FAST, "Crashed: speed 7.4 m/s over the landing limit 6.3"},
+        {0.71, 0, CRASH_FAST, "Crashed: speed 6.4 m/s over the landing limit 6.3"},
         {0.5, 31, CRASH_TILTED, "Crashed: tilted 31 deg (limit 25.8)"},
         {0.5, 180, CRASH_TILTED, "Crashed: tilted 180 deg (limit 25.8)"},
-        {0.9, 40, CRASH_FAST_TILTED, "Crashed: speed 0.90 over the limit 0.70, tilted 40 deg (limit 25.8)"},
+        {0.9, 40, CRASH_FAST_TILTED, "Crashed: speed 8.1 m/s over the limit 6.3, tilted 40 deg (limit 25.8)"},
         {NAN, 0, CRASH_STATE, "Crashed: the flight left the numbers behind"},
     };
     for (const CASE& c : cases) {
@@ -88,7 +88,7 @@ TEST_F(Pilot, ALandingIsToldOnceWhenTheAircraftComesDownNotWhileItRolls) {
     ASSERT_EQ(contact, LANDED);
     EXPECT_NEAR(xform[2][2], 1.0, 1e-12);
     pilot_frame(contact, 0);
-    EXPECT_STREQ(pc_status.event, "Landed: speed 0.62 (limit 0.70), tilt 4 deg (limit 25.8)");
+    EXPECT_STREQ(pc_status.event, "Landed: speed 5.6 m/s (limit 6.3), tilt 4 deg (limit 25.8)");
     EXPECT_EQ(flight_log.landings, 1);
     position.z = -10;
     for (int k = 0; k < 5; k++) pilot_frame(LANDED, 0);   // rolling on
@@ -98,7 +98,7 @@ TEST_F(Pilot, ALandingIsToldOnceWhenTheAircraftComesDownNotWhileItRolls) {
 TEST_F(Pilot, ACrashIsCountedByReasonAndTheEventFadesFiveSecondsLater) {
     speed = 0.82;
     pilot_crash(crash_reason());
-    EXPECT_STREQ(pc_status.event, "Crashed: speed 0.82 over the landing limit 0.70");
+    EXPECT_STREQ(pc_status.event, "Crashed: speed 7.4 m/s over the landing limit 6.3");
     EXPECT_EQ(flight_log.crashes, 1);
     EXPECT_EQ(flight_log.crash_reasons[CRASH_FAST], 1);
     pc_ns += 5000000000ull;   // the crash's pause: the five seconds start after it
@@ -124,11 +124,14 @@ TEST_F(Pilot, TheStatusRecordCarriesTheFlightAsTheHostShowsIt) {
     iiface = 0;
     zoom = 2.0;
     position = POINT{30, 40, 10, 0, 0, 0};
+    speed = 0.5;
     pilot_frame(NO_CONTACT, pc_ns);
     EXPECT_EQ(pc_status.in_flight, 1);
     EXPECT_DOUBLE_EQ(pc_status.throttle, 5.0);
-    EXPECT_DOUBLE_EQ(pc_status.height, 20.0);
-    EXPECT_DOUBLE_EQ(pc_status.distance, sqrt(30 * 30 + 40 * 40 + 10 * 10));
+    // In metres and metres a second: the world's unit is UNIT_M, a step 1/60 s.
+    EXPECT_DOUBLE_EQ(pc_status.speed, 0.5 * 60 * UNIT_M);
+    EXPECT_DOUBLE_EQ(pc_status.height, 20.0 * UNIT_M);
+    EXPECT_DOUBLE_EQ(pc_status.distance, sqrt(30 * 30 + 40 * 40 + 10 * 10) * UNIT_M);
     EXPECT_DOUBLE_EQ(pc_status.zoom, 2.0);
     EXPECT_EQ(pc_status.device, 0);
     uint64_t before = pc_ns;

@@ -15,6 +15,7 @@
 
 #include "tests/support/kex_run.h"
 #include "tests/support/png_picture.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -43,15 +44,12 @@ struct Telemetry {
     double at(size_t row, const char* name) const { return rows.at(row).at(column.at(name)); }
 };
 
-class Session : public ::testing::Test {
+class Session : public TempDirTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kex_session_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        TempDirTest::SetUp();
         log = dir + "/f.csv";
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     // A data directory of the session's own: the shipped model and radio
     // file with the test aircraft.
@@ -99,7 +97,7 @@ protected:
         return s.str();
     }
 
-    std::string dir, log;
+    std::string log;
 };
 
 size_t count(const std::string& text, const std::string& what) {
@@ -302,8 +300,9 @@ TEST_F(Session, TheReportSumsUpTheFlightAndTheSession) {
         top_speed = std::max(top_speed, fabs(t.at(k, "speed")));
     }
     EXPECT_NEAR(first.minutes * 60 + first.seconds, flight1 / 60.0, 0.2);
-    EXPECT_NEAR(first.height, top_height, 0.1);
-    EXPECT_NEAR(first.speed, top_speed, 0.01);
+    // Metres and metres a second: a unit is 0.15 m, a step 1/60 s.
+    EXPECT_NEAR(first.height, top_height * 0.15, 0.05);
+    EXPECT_NEAR(first.speed, top_speed * 60 * 0.15, 0.05);
     EXPECT_NEAR(session.minutes * 60 + session.seconds,
                 first.minutes * 60 + first.seconds + second.minutes * 60 + second.seconds, 0.15);
     EXPECT_GE(session.height, std::max(first.height, second.height) - 0.05);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/png_picture.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -27,12 +28,10 @@ std::string walk(const char* key, int times) {
     return keys;
 }
 
-class Field : public ::testing::Test {
+class Field : public TempDirTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kex_field_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        TempDirTest::SetUp();
         for (const char* name : {"plain", "field"}) {
             fs::create_directory(dir + "/" + name);
             for (const char* file : {"bipe.par", "bipe.dat", "radio.cfg"})
@@ -40,7 +39,6 @@ protected:
         }
         fs::copy_file(fleet_dir + "/backgnd.dat", dir + "/field/backgnd.dat");
     }
-    void TearDown() override { fs::remove_all(dir); }
 
     test_pc::PICTURE shot(const char* data, const std::string& keys) {
         std::string png = dir + "/" + data + ".png";
@@ -50,7 +48,6 @@ protected:
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
         return test_pc::read_png(png);
     }
-    std::string dir;
 };
 
 TEST_F(Field, TheRunwayShowsFromEverywhereTheObserverCanWalkTo) {

@@ -18,6 +18,7 @@
 #include "pc/keyboard.h"
 #include "pc/lpt.h"
 #include "pc/speaker.h"
+#include "tests/support/temp_dir.h"
 
 namespace test_pc {
 
@@ -135,19 +136,12 @@ inline void speaker_bench(void) {
 }
 
 // Runs each test in a fresh empty directory, for the program's files.
-class ScratchDir : public ::testing::Test {
+class ScratchDir : public TempDirTest {
 protected:
     void SetUp() override {
         reset();
-        char pattern[] = "/tmp/kex_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        old_dir = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_dir);
-        std::filesystem::remove_all(dir);
+        TempDirTest::SetUp();
+        enter();
     }
     static void write_file(const char* name, const std::string& text) {
         FILE* f = fopen(name, "w");
@@ -155,8 +149,6 @@ protected:
         fputs(text.c_str(), f);
         fclose(f);
     }
-    std::string dir;
-    std::filesystem::path old_dir;
 };
 
 // A headless PC whose only deadlines are the times in `deadlines`; each
