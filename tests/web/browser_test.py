@@ -6,7 +6,9 @@ local HTTP server.
 - Test mode: at each stop the canvas equals, pixel for pixel, the headless
   host's screenshot of the same script cut there (the intro screen, then three
   moments of a flight; three of a longer flight of another aircraft), and
-  the page's telemetry equals the headless host's within a relative 1e-9.
+  the page's telemetry equals the headless host's within a relative 1e-9
+  (1e-6 for the real flight model, whose many steps a frame go through the
+  libraries' trigonometry).
 - A gamepad (navigator.getGamepads replaced through the protocol) steers: the
   flight equals the headless flight whose script moves the stick the same way,
   and differs from the one that does not; its recording replays headless.
@@ -223,9 +225,11 @@ def headless(kex, data, script, work, name, log=False, extra=()):
     return shot
 
 
-def compare_csv(native_text, web_text, last_retrace=None):
+def compare_csv(native_text, web_text, last_retrace=None, tolerance=1e-9, floor=0.0):
     """(rows, rows that differ, largest relative difference, why not equal
-    within 1e-9 or None); rows written after `last_retrace` are left out."""
+    within `tolerance` or None); rows written after `last_retrace` are left out.
+    A difference is relative to the larger value, or to `floor` if that is
+    larger (round-off about zero, 1e-17 in a unit matrix, has no scale)."""
     a, b = native_text.strip().split("\n"), web_text.strip().split("\n")
     if last_retrace is not None:
         at = a[0].split(",").index("retrace")
@@ -245,9 +249,9 @@ def compare_csv(native_text, web_text, last_retrace=None):
             if u == v:
                 continue
             fu, fv = float(u), float(v)
-            rel = abs(fu - fv) / max(abs(fu), abs(fv))
+            rel = abs(fu - fv) / max(abs(fu), abs(fv), floor)
             largest = max(largest, rel)
-            if rel > 1e-9:
+            if rel > tolerance:
                 return len(a) - 1, differing, largest, f"row {row} {name}: native {u}, web {v}"
     return len(a) - 1, differing, largest, None
 
@@ -413,6 +417,26 @@ def main():
             checks.check(why is None and rows > 2800,
                          f"long flight telemetry: {rows} rows, {differing} differ in their last bits, largest "
                          f"relative difference {largest:.3g}" + (f": {why}" if why else ""))
+            # The real flight model (flight=real): a short, calm flight, a
+            # take-off and climb. Its physics runs many steps a frame
+            # through sin, cos and sqrt, whose last bit may differ between the
+            # browser's and the desktop's libraries, so the telemetry is
+            # compared within a relative 1e-6 (a spin would amplify such a
+            # bit); and it is not the classic flight.
+            calm = "+150 1 9 +300 Down +200".split()
+            calm_refs = [headless(kex, data, cut(calm, 0), work, "real0", extra=["--flight", "real"])]
+            headless(kex, data, " ".join(calm), work, "real", log=True, extra=["--flight", "real"])
+            headless(kex, data, " ".join(calm), work, "real_classic", log=True)
+            web_csv = run_stops(browser, base, calm, [0], calm_refs, checks, "real mode", "real.csv", NO_PAD_HOOK,
+                                extra={"flight": "real"})
+            real_csv = open(os.path.join(work, "real.csv")).read()
+            rows, differing, largest, why = compare_csv(real_csv, web_csv, tolerance=1e-6, floor=1.0)
+            checks.check(why is None and rows > 450,
+                         f"real mode telemetry: {rows} rows, {differing} differ in their last bits, largest "
+                         f"relative difference {largest:.3g} (within 1e-6, at least of 1)" + (f": {why}" if why else ""))
+            checks.check(compare_csv(open(os.path.join(work, "real_classic.csv")).read(), web_csv)[3] is not None,
+                         "real mode: the page's flight is not the classic one")
+
             # The model's zoom, autozoom and the status strip: the page's
             # model-zoom, autozoom and strip are the options of those names.
             zoomed = "+150 1 9 +220 Down*3 +60 z +30".split()
