@@ -29,7 +29,11 @@ export XDG_CONFIG_HOME="$work/config"
 
 start_xvfb() {
     # Xvfb picks a free display number itself and tells it on fd 3.
-    Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    # -noreset: an X server whose last client leaves starts itself over, and
+    # refuses connections meanwhile; every probe below (xwd, xdotool) is such
+    # a client, so kex could meet a server in the middle of its reset.
+    Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp -noreset 3>"$work/display" \
+        2>"$work/xvfb.log" &
     xvfb=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
