@@ -21,6 +21,8 @@
 #include "host/boot.h"
 
 #include "host/output.h"
+#include "host/pace.h"
+#include "host/replay.h"
 #include "host/png.h"
 #include "host/radio.h"
 #include "host/radio_pcm.h"
@@ -113,6 +115,15 @@ const char usage[] =
     "  --vario MODE        the variometer on, off or auto (on with thermals)\n"
     "  --vga-general       every video byte through the adapter's general path\n"
     "                      (for tests that compare it with the bulk paths)\n"
+    "  --slow K            the window's emulated time at K of real time: 1/4, 1/2\n"
+    "                      or 1 (o steps it); the flight is the same, the engine\n"
+    "                      silent while slowed; not with a real-time radio\n"
+    "  --replay FILE       play a recording in the window: Space pauses, . one\n"
+    "                      frame while paused, Up and Down the speed (1/4 to 8),\n"
+    "                      Left and Right 5 s back and on, Home the start, Esc\n"
+    "                      leaves; no key reaches the flight\n"
+    "  --instant-replay    after each crash the window shows its last 10 s again\n"
+    "                      at half speed (b does at any time), then flies on\n"
     "  --video-bytes       print the video bytes written to standard error at\n"
     "                      the end\n"
     "  --help              show this text\n"
@@ -437,6 +448,12 @@ const OPTION options[] = {
          return "--vario takes on, off or auto, not";
      }},
     {"video-bytes", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.video_bytes = 1, nullptr; }},
+    {"slow", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         if ((a->options.slow = pace_parse_slow(v)) < 0) return "--slow takes 1/4, 1/2 or 1, not";
+         return nullptr;
+     }},
+    {"replay", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.replay = v, nullptr; }},
+    {"instant-replay", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.instant_replay = 1, nullptr; }},
 };
 
 // What a settings file may set: how the window looks and sounds, the
@@ -445,7 +462,7 @@ const OPTION options[] = {
 const char* const settable[] = {
     "scale", "fullscreen", "joystick", "joystick-axes", "radio", "radio-channels", "radio-frame",
     "radio-separator", "radio-pulse", "radio-invert", "radio-glitch", "mute", "strip", "zoom", "autozoom",
-    "flight", "wind", "gusts", "thermals", "air-seed", "vario",
+    "flight", "wind", "gusts", "thermals", "air-seed", "vario", "instant-replay",
 };
 static_assert(std::size(options) <= BOOT_MAX_OPTIONS, "BOOT_ARGS.given holds a text for every option");
 
@@ -599,9 +616,17 @@ int boot_parse_options(int* argc, char** argv, BOOT_ARGS* args, char* message, s
     return boot_parse_over(argc, argv, args, message, size);
 }
 
+int boot_radio_real_time(const char* radio) {
+    return radio && strcmp(radio, "sim") != 0 && strncmp(radio, "wav:", 4) != 0;
+}
+
 int boot_refused(const BOOT_ARGS& args, std::string* why) {
     const PC_OPTIONS& o = args.options;
     const char* radio = o.radio;
+    if (o.slow && o.slow != PACE_REAL && boot_radio_real_time(radio))
+        return *why = std::string("--slow cannot slow a radio that runs in real time: --radio ") + radio, 1;
+    if (o.replay && boot_radio_real_time(radio))
+        return *why = std::string("--replay cannot replay a radio that runs in real time: --radio ") + radio, 1;
     int simulated = radio && strcmp(radio, "sim") == 0;
     if (args.sim_options && !simulated)
         return *why = "the --radio-* options shape a simulated transmitter: give --radio sim", 1;
@@ -890,6 +915,13 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         fputs(usage, stdout);
         exit(0);
     }
+    // A replay's recording is its key script.
+    if (args.options.replay) {
+        if (args.keys_file || args.options.keys) fail(2, "--replay plays its recording: give no --keys or --keys-file", nullptr);
+        if (args.options.record) fail(2, "--replay plays a recording: it writes none (no --record)", nullptr);
+        if (args.options.no_vsync) fail(2, "--replay keeps the retrace's pace: give no --no-vsync", nullptr);
+        args.keys_file = args.options.replay;
+    }
     const BOOT_ARGS command = args;   // the command line's alone
     const char* keys_file = args.keys_file;
 
@@ -979,6 +1011,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             fail(2, "bad token in the key script:", why.c_str());
         }
         pc_options.keys = keys_text.c_str();
+        replay_setup(pc_options.replay && !pc_options.headless, command_line);
     } else {
         script_clear();
     }

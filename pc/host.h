@@ -76,6 +76,7 @@ struct PC_STATUS {
     double zoom;
     int autozoom;
     char event[PC_STATUS_TEXT];  // the last event in words, "" for none
+    int crashes;         // crashes in this run so far
 };
 extern PC_STATUS pc_status;
 // Takes the record; when it differs from the last the picture counts as

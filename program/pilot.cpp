@@ -174,6 +174,7 @@ void pilot_status(void) {
     s.zoom = zoom;
     s.autozoom = autozoom;
     snprintf(s.event, sizeof s.event, "%s", event);
+    s.crashes = session_log.crashes;
     pc_status_set(&s);
 }
 
