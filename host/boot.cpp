@@ -20,6 +20,7 @@
 
 #include "host/boot.h"
 
+#include "host/link.h"
 #include "host/output.h"
 #include "host/pace.h"
 #include "host/replay.h"
@@ -46,6 +47,7 @@ const char usage[] =
     "Usage: kex [host options] [-d]\n"
     "       kex --check [DIR]\n"
     "       kex --plot LOG.csv OUT.png\n"
+    "       kex --link FILE [PAGE-URL]\n"
     "\n"
     "  --check [DIR]       check the data files of DIR (default: the data directory)\n"
     "                      and report each fault as FILE:LINE: message; status 0\n"
@@ -53,6 +55,9 @@ const char usage[] =
     "  --plot LOG.csv OUT.png\n"
     "                      draw a telemetry log (--log): height, speed, throttle\n"
     "                      and bank over time, flights, crashes, landings marked\n"
+    "  --link FILE [PAGE-URL]\n"
+    "                      print a recording as a link to the web page (default\n"
+    "                      index.html) that replays it; at most 65,536 characters\n"
     "  -d                  time the frame rate, fly a demonstration, report and end\n"
     "\n"
     "Host options:\n"
@@ -118,7 +123,7 @@ const char usage[] =
     "  --slow K            the window's emulated time at K of real time: 1/4, 1/2\n"
     "                      or 1 (o steps it); the flight is the same, the engine\n"
     "                      silent while slowed; not with a real-time radio\n"
-    "  --replay FILE       play a recording in the window: Space pauses, . one\n"
+    "  --replay FILE       play a recording (or a link of --link) in the window: Space pauses, . one\n"
     "                      frame while paused, Up and Down the speed (1/4 to 8),\n"
     "                      Left and Right 5 s back and on, Home the start, Esc\n"
     "                      leaves; no key reaches the flight\n"
@@ -143,6 +148,8 @@ std::string radio_wav_path;   // --radio wav:FILE
 // The files the run reads, absolute, which no output may name.
 std::string keys_file_path, settings_read_path;
 int screenshot_written = 0;
+std::string link_data;   // the data hash a --replay link holds
+std::string link_script;   // and its recording, the run's key script
 int run_failed = 0;
 
 [[noreturn]] void fail(int status, const char* what, const char* detail) {
@@ -920,7 +927,14 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         if (args.keys_file || args.options.keys) fail(2, "--replay plays its recording: give no --keys or --keys-file", nullptr);
         if (args.options.record) fail(2, "--replay plays a recording: it writes none (no --record)", nullptr);
         if (args.options.no_vsync) fail(2, "--replay keeps the retrace's pace: give no --no-vsync", nullptr);
-        args.keys_file = args.options.replay;
+#ifndef KEX_WEB
+        if (link_is_link(args.options.replay)) {
+            std::string why;
+            if (link_read(args.options.replay, &link_script, &link_data, &why) != 0) fail(2, "--replay:", why.c_str());
+            args.options.keys = link_script.c_str();
+        } else
+#endif
+            args.keys_file = args.options.replay;
     }
     const BOOT_ARGS command = args;   // the command line's alone
     const char* keys_file = args.keys_file;
@@ -996,6 +1010,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     if (!settings.empty() && absolute(settings.c_str(), &settings_saved) != 0)
         fail(2, "the current directory cannot be found, so give an absolute path for --config", settings.c_str());
     pc_options = args.options;
+    if (!link_script.empty()) pc_options.keys = link_script.c_str();
     pc_options.settings = settings_saved.empty() ? nullptr : settings_saved.c_str();
     vga_bulk = !pc_options.vga_general;
     if (keys_file || pc_options.keys) {
@@ -1058,6 +1073,12 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             pc_options.data_dir = data_path.c_str();
         }
     }
+
+#ifndef KEX_WEB
+    // A link's flight was flown on data of the hash it holds.
+    if (!link_data.empty() && link_data_hash(".") != link_data)
+        fail(2, "--replay: the link was flown on other data than", pc_options.data_dir ? pc_options.data_dir : "this directory's");
+#endif
 
     // No two outputs may be one file, nor any be a file the program reads.
     for (size_t a = 0; a < std::size(outputs); a++) {
