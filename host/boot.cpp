@@ -20,7 +20,10 @@
 
 #include "host/boot.h"
 
+#include "host/link.h"
 #include "host/output.h"
+#include "host/pace.h"
+#include "host/replay.h"
 #include "host/png.h"
 #include "host/radio.h"
 #include "host/radio_pcm.h"
@@ -49,6 +52,7 @@ const char usage[] =
     "Usage: kex [host options] [-d]\n"
     "       kex --check [DIR]\n"
     "       kex --plot LOG.csv OUT.png\n"
+    "       kex --link FILE [PAGE-URL]\n"
     "\n"
     "       kex --tasks\n"
     "\n"
@@ -59,6 +63,9 @@ const char usage[] =
     "  --plot LOG.csv OUT.png\n"
     "                      draw a telemetry log (--log): height, speed, throttle\n"
     "                      and bank over time, flights, crashes, landings marked\n"
+    "  --link FILE [PAGE-URL]\n"
+    "                      print a recording as a link to the web page (default\n"
+    "                      index.html) that replays it; at most 65,536 characters\n"
     "  -d                  time the frame rate, fly a demonstration, report and end\n"
     "\n"
     "Host options:\n"
@@ -135,6 +142,15 @@ const char usage[] =
     "                      kept beside the recording)\n"
     "  --vga-general       every video byte through the adapter's general path\n"
     "                      (for tests that compare it with the bulk paths)\n"
+    "  --slow K            the window's emulated time at K of real time: 1/4, 1/2\n"
+    "                      or 1 (o steps it); the flight is the same, the engine\n"
+    "                      silent while slowed; not with a real-time radio\n"
+    "  --replay FILE       play a recording (or a link of --link) in the window: Space pauses, . one\n"
+    "                      frame while paused, Up and Down the speed (1/4 to 8),\n"
+    "                      Left and Right 5 s back and on, Home the start, Esc\n"
+    "                      leaves; no key reaches the flight\n"
+    "  --instant-replay    after each crash the window shows its last 10 s again\n"
+    "                      at half speed (b does at any time), then flies on\n"
     "  --video-bytes       print the video bytes written to standard error at\n"
     "                      the end\n"
     "  --help              show this text\n"
@@ -157,6 +173,8 @@ std::string keys_file_path, settings_read_path;
 std::string task_path, task_text, scores_path, score_path, score_task;
 double score_kept = -1;   // --score: the score kept for the recording
 int screenshot_written = 0;
+std::string link_data;   // the data hash a --replay link holds
+std::string link_script;   // and its recording, the run's key script
 int run_failed = 0;
 
 [[noreturn]] void fail(int status, const char* what, const char* detail) {
@@ -495,6 +513,12 @@ const OPTION options[] = {
     {"scores", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.scores = v, nullptr; }},
     {"score", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.score = v, nullptr; }},
     {"video-bytes", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.video_bytes = 1, nullptr; }},
+    {"slow", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* {
+         if ((a->options.slow = pace_parse_slow(v)) < 0) return "--slow takes 1/4, 1/2 or 1, not";
+         return nullptr;
+     }},
+    {"replay", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.replay = v, nullptr; }},
+    {"instant-replay", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.instant_replay = 1, nullptr; }},
 };
 
 // What a settings file may set: how the window looks and sounds, the
@@ -503,7 +527,7 @@ const OPTION options[] = {
 const char* const settable[] = {
     "scale", "fullscreen", "joystick", "joystick-axes", "stick-mode", "channel-order", "radio", "radio-channels",
     "radio-frame", "radio-separator", "radio-pulse", "radio-invert", "radio-glitch", "mute", "strip", "zoom",
-    "autozoom", "flight", "wind", "gusts", "thermals", "air-seed", "vario",
+    "autozoom", "flight", "wind", "gusts", "thermals", "air-seed", "vario", "instant-replay",
 };
 static_assert(std::size(options) <= BOOT_MAX_OPTIONS, "BOOT_ARGS.given holds a text for every option");
 
@@ -659,9 +683,17 @@ int boot_parse_options(int* argc, char** argv, BOOT_ARGS* args, char* message, s
     return boot_parse_over(argc, argv, args, message, size);
 }
 
+int boot_radio_real_time(const char* radio) {
+    return radio && strcmp(radio, "sim") != 0 && strncmp(radio, "wav:", 4) != 0;
+}
+
 int boot_refused(const BOOT_ARGS& args, std::string* why) {
     const PC_OPTIONS& o = args.options;
     const char* radio = o.radio;
+    if (o.slow && o.slow != PACE_REAL && boot_radio_real_time(radio))
+        return *why = std::string("--slow cannot slow a radio that runs in real time: --radio ") + radio, 1;
+    if (o.replay && boot_radio_real_time(radio))
+        return *why = std::string("--replay cannot replay a radio that runs in real time: --radio ") + radio, 1;
     int simulated = radio && strcmp(radio, "sim") == 0;
     if (args.sim_options && !simulated)
         return *why = "the --radio-* options shape a simulated transmitter: give --radio sim", 1;
@@ -992,6 +1024,25 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         }
     };
     score_setup(1);
+    // A replay's recording is its key script (made again over a
+    // recording's header, as --score's).
+    auto replay_keys = [&](int first) {
+        if (!args.options.replay) return;
+        if (first && (args.keys_file || args.options.keys))
+            fail(2, "--replay plays its recording: give no --keys or --keys-file", nullptr);
+        if (args.options.record) fail(2, "--replay plays a recording: it writes none (no --record)", nullptr);
+        if (args.options.no_vsync) fail(2, "--replay keeps the retrace's pace: give no --no-vsync", nullptr);
+#ifndef KEX_WEB
+        if (link_is_link(args.options.replay)) {
+            std::string why;
+            if (first && link_read(args.options.replay, &link_script, &link_data, &why) != 0)
+                fail(2, "--replay:", why.c_str());
+            args.options.keys = link_script.c_str();
+        } else
+#endif
+            args.keys_file = args.options.replay;
+    };
+    replay_keys(1);
     const BOOT_ARGS command = args;   // the command line's alone
     const char* keys_file = args.keys_file;
 
@@ -1025,6 +1076,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             fail(PC_EXIT_USAGE, message, nullptr);
         args = flown;
         score_setup(0);
+        replay_keys(0);
     }
 
     // The settings file, under the command line. Headless runs read one
@@ -1067,6 +1119,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     if (!settings.empty() && absolute(settings.c_str(), &settings_saved) != 0)
         fail(2, "the current directory cannot be found, so give an absolute path for --config", settings.c_str());
     pc_options = args.options;
+    if (!link_script.empty()) pc_options.keys = link_script.c_str();
     pc_options.settings = settings_saved.empty() ? nullptr : settings_saved.c_str();
     vga_bulk = !pc_options.vga_general;
     if (keys_file || pc_options.keys) {
@@ -1082,6 +1135,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
             fail(2, "bad token in the key script:", why.c_str());
         }
         pc_options.keys = keys_text.c_str();
+        replay_setup(pc_options.replay && !pc_options.headless, command_line);
     } else {
         script_clear();
     }
@@ -1182,6 +1236,11 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     } else if (pc_options.scores) {
         fail(2, "--scores keeps the tasks' scores: give --task too", nullptr);
     }
+#ifndef KEX_WEB
+    // A link's flight was flown on data of the hash it holds.
+    if (!link_data.empty() && link_data_hash(".") != link_data)
+        fail(2, "--replay: the link was flown on other data than", pc_options.data_dir ? pc_options.data_dir : "this directory's");
+#endif
 
     // No two outputs may be one file, nor any be a file the program reads.
     for (size_t a = 0; a < std::size(outputs); a++) {

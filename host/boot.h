@@ -40,6 +40,9 @@ struct PC_OPTIONS {
     int window_strip;         // the window starts with the strip (settings: strip = no clears it)
     int video_bytes;          // --video-bytes: print vga_bytes_written at the end
     int vga_general;          // --vga-general: every video byte through the general path
+    int slow;                 // --slow K: the window's pace in quarters of real time (0: 4)
+    const char* replay;       // --replay FILE: a recording played in the window's player
+    int instant_replay;       // --instant-replay: every crash's last 10 s again, at half speed
     // The air (off unless one of its options is given).
     int air;                  // an air option was given
     double wind_ms;           // --wind SPEED[/FROM]: m/s above the ground's layer
@@ -107,6 +110,10 @@ int boot_apply_settings(const char* text, size_t length, int argc, char* const* 
 // wav: without a name, a recorded pulse train that is also an output);
 // else 0. Paths are taken from the current directory.
 int boot_refused(const BOOT_ARGS& args, std::string* why);
+
+// 1 when a radio source runs in real time (a parallel port, the sound
+// card's capture), so that the window cannot slow it down nor replay it.
+int boot_radio_real_time(const char* radio);
 
 // The monitor of the joysticks and the radio (--sticks) that this build
 // has: main (program/main.cpp) sets it to sticks_monitor before pc_boot,

@@ -18,6 +18,9 @@
 #include "host/display_sdl.h"
 #include "host/host_window.h"
 #include "host/latency.h"
+#include "host/instant.h"
+#include "host/pace.h"
+#include "host/replay.h"
 #include "host/sound.h"
 #include "host/present.h"
 #include "host/shaping.h"
@@ -25,6 +28,7 @@
 #include "host/strip.h"
 #include "host/switches.h"
 #include "pc/clock.h"
+#include "pc/host.h"
 #include "pc/keyboard.h"
 #include "pc/lpt.h"
 #include "pc/vga.h"
@@ -64,7 +68,10 @@ uint64_t shown_retrace = NONE;
 uint64_t taken_retrace = NONE;
 uint64_t timing_ns;
 uint64_t start_ns;           // monotonic time when the window opened
-uint64_t forgiven_ns;        // lag taken off the pacing clock
+int slow = PACE_REAL;         // the live flight's pace (--slow, o), in quarters
+int player_leave;            // the replay's Esc; acted on after events
+int instant_wanted;          // b, or a crash with --instant-replay
+int crashes_seen;
 uint64_t last_present_ns;    // wall time the last present began
 int expose_pending;          // the window needs its picture again
 int quit_pending;            // the window was closed; acted on after events
@@ -97,8 +104,31 @@ uint64_t monotonic_ns(void) {
 
 uint64_t sdl_wall_ns(void) { return monotonic_ns() - start_ns; }
 
-// The clock emulated time is paced against.
-uint64_t pace_clock_ns(void) { return sdl_wall_ns() - forgiven_ns; }
+// The clock emulated time is paced against (host/pace.h): the wall clock
+// at the pace of --slow or the replay's speed, set back by holds and lags.
+uint64_t pace_clock_ns(void) { return pace_now(sdl_wall_ns()); }
+
+// The replay runs at full speed to a seek's time, without pictures.
+int seeking(void) { return replay.on && replay.seek_ns != NONE; }
+
+// The strip's note: the replay's time and speed, or the slow motion.
+void update_note(void) {
+    if (replay.on) replay_note(pc_ns, strip_note, sizeof strip_note);
+    else if (slow != PACE_REAL) snprintf(strip_note, sizeof strip_note, "Slow x%s", pace_rate_text(slow));
+    else strip_note[0] = '\0';
+}
+
+// The pace of emulated time now: the player's speed or the slow motion;
+// the engine is heard only at real time.
+void set_pace(void) {
+    int rate = replay.on ? replay.speed : slow;
+    if (rate != pace_rate()) pace_set_rate(rate, sdl_wall_ns());
+    sound_hushed = rate != PACE_REAL || seeking();
+}
+
+// Faster than real time the window shows at most a picture a retrace of
+// the wall clock.
+int too_soon(void) { return pace_rate() > PACE_REAL && sdl_wall_ns() - last_present_ns < 16 * MS; }
 
 // Brings the picture area up to date: the emulated screen with the status
 // strip under it (while h has not hidden it), at the top left of `area`
@@ -147,16 +177,11 @@ enum {
     AT_NO_VSYNC = 5,      // --no-vsync: the newest picture
     AT_INPUT_WAIT = 6,    // the program waits for the user
     AT_OPEN = 7,          // the window's first picture
+    AT_PLAYER = 8,        // the replay's player or the instant replay shows it
 };
-void present(uint64_t retrace, int why) {
-    uint64_t begin = monotonic_ns();
-    last_present_ns = begin - start_ns;
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (!surface) return;
-    int w = SCREEN_W, h = SCREEN_H;
-    int changed = render_area(&w, &h);
-    vga_dirty = 0;
-
+// Sends the picture area (w x h, `changed` rows with their spans in spans)
+// to the window: the changed spans, or everything when the layout changed.
+void send_area(SDL_Surface* surface, int w, int h, int changed) {
     int whole = !layout_valid || expose_pending || surface->w != layout.window_w ||
                 surface->h != layout.window_h || w != layout.area_w || h != layout.area_h;
     SDL_Surface* target = surface;
@@ -212,6 +237,20 @@ void present(uint64_t retrace, int why) {
     if (whole) SDL_UpdateWindowSurface(window);
     else if (n > 0) SDL_UpdateWindowSurfaceRects(window, rects, n);
     expose_pending = 0;
+}
+
+void present(uint64_t retrace, int why) {
+    uint64_t begin = monotonic_ns();
+    last_present_ns = begin - start_ns;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return;
+    int w = SCREEN_W, h = SCREEN_H;
+    update_note();
+    int changed = render_area(&w, &h);
+    vga_dirty = 0;
+    // The instant replay's ring: a live flight's pictures as shown.
+    if (!replay.on && (changed || instant_count() == 0)) instant_keep(area, w, h, spans, pc_ns);
+    send_area(surface, w, h, changed);
     if (key_taken != latency_keys_taken) {   // the frame shown read a key
         latency_keys_taken = key_taken;
         latency_used(LATENCY_KEY, begin);
@@ -220,7 +259,7 @@ void present(uint64_t retrace, int why) {
     if (present_log) {
         // The retrace's start on the monotonic clock, as the pacing maps
         // emulated time to it.
-        uint64_t retrace_ns = start_ns + forgiven_ns + pc_retrace_start(retrace);
+        uint64_t retrace_ns = start_ns + pace_wall_for(pc_retrace_start(retrace));
         // Since the last sleep ended, the time kex did not run (the machine
         // ran something else).
         uint64_t ran = cpu_ns() - woke_cpu_ns, since = begin - woke_ns;
@@ -325,6 +364,15 @@ void open_joystick(void) {
     note_stick();
 }
 
+// A key for the replay's player.
+void player_key(int key) {
+    uint64_t at = 0;
+    REPLAY_ACTION action = replay_key(key, pc_ns, &at);
+    if (action == REPLAY_LEAVE) player_leave = 1;
+    if (action == REPLAY_RESTART) replay_restart(at);
+    if (!replay_holds()) set_pace();
+}
+
 void handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
@@ -337,6 +385,20 @@ void handle(const SDL_Event& e) {
         // whose program passes over keys it has no use for.
         for (const char* c = e.text.text; *c; c++) {
             if (*c == 'm' || *c == 'M') sound_toggle_mute();
+            if (replay.on) {   // the player's keys; none reaches the flight
+                if (*c == ' ' || *c == '.') player_key(*c);
+                continue;
+            }
+            // o steps the slow motion: the window's own key, which the
+            // flight (and its recording) never sees.
+            if (*c == 'o') {
+                if (!boot_radio_real_time(pc_options.radio)) slow = pace_slow_next(slow), set_pace();
+                continue;
+            }
+            if (*c == 'b') {   // the instant replay, the window's own key too
+                if (!boot_radio_real_time(pc_options.radio)) instant_wanted = 1;
+                continue;
+            }
             if (*c == 'd') shape_set_chosen ^= 1;   // the dual rate's other set
             if (*c >= 0x20 && *c < 0x7F) key_push((unsigned char)*c), latency_event(LATENCY_KEY, monotonic_ns());
         }
@@ -348,11 +410,12 @@ void handle(const SDL_Event& e) {
         if ((mod & KMOD_ALT) && enter) {
             // The window's full screen, and an Enter for the PC.
             if (!e.key.repeat) toggle_fullscreen();
-            key_push(dos_key(sym));
+            if (!replay.on) key_push(dos_key(sym));
         } else if (!(mod & (KMOD_CTRL | KMOD_ALT))) {
             int key = dos_key(sym);
             if (!key && !(mod & KMOD_NUM)) key = keypad_key(sym);
-            if (key) key_push(key), latency_event(LATENCY_KEY, monotonic_ns());
+            if (key && replay.on) player_key(key);
+            else if (key) key_push(key), latency_event(LATENCY_KEY, monotonic_ns());
         }
         break;
     }
@@ -395,10 +458,11 @@ int events_waiting(int sleeps) {
     return poll(&p, 1, 0) > 0;
 }
 
-// A closed window ends the run; the window is gone when this returns.
+// A closed window (or the replay's Esc) ends the run; the window is gone
+// when this returns.
 void act_on_quit(void) {
-    if (!quit_pending) return;
-    quit_pending = 0;
+    if (!quit_pending && !player_leave) return;
+    quit_pending = player_leave = 0;
     pc_request_close();
 }
 
@@ -414,7 +478,8 @@ int sleep_until(uint64_t until_ns) {
             if (present_log) woke_ns = monotonic_ns(), woke_cpu_ns = cpu_ns();
             return 1;
         }
-        uint64_t left = until_ns - now;
+        uint64_t wall = sdl_wall_ns(), at = pace_wall_for(until_ns);
+        uint64_t left = at > wall ? at - wall : 1;   // on the wall clock
         if (x_fd >= 0) {
             // On X11: asleep until the due time to the nanosecond, or until
             // the X server sends something (then SDL takes it, once).
@@ -422,7 +487,7 @@ int sleep_until(uint64_t until_ns) {
             struct timespec t = {(time_t)(left / 1000000000), (long)(left % 1000000000)};
             if (ppoll(&p, 1, &t, nullptr) > 0) {
                 take_events();
-                if (quit_pending) {
+                if (quit_pending || player_leave) {
                     act_on_quit();
                     return 0;
                 }
@@ -440,12 +505,94 @@ int sleep_until(uint64_t until_ns) {
         if (SDL_WaitEventTimeout(&e, (int)(left / MS))) {
             handle(e);
             take_events();
-            if (quit_pending) {
+            if (quit_pending || player_leave) {
                 act_on_quit();
                 return 0;
             }
         }
     }
+}
+
+// The instant replay: the ring's pictures again at half speed, the machine
+// held meanwhile; then the window shows the picture it showed, and the
+// pacing clock goes on from where emulated time stands. b again ends it.
+uint32_t shown_area[AREA_MAX_W * AREA_MAX_H];
+void wait_events(int ms);
+void play_instant(void) {
+    instant_wanted = 0;
+    size_t count = instant_count();
+    if (count < 2 || !window) return;
+    sound_hushed = 1;
+    memcpy(shown_area, area, sizeof area);
+    int w, h;
+    uint64_t first_ns, at_ns;
+    instant_first(area, &w, &h, &first_ns);
+    fprintf(stderr, "kex: instant replay of the last %.1f s at half speed (%zu pictures, %.1f MB)\n",
+            (pc_ns - first_ns) / 1e9, count, instant_bytes() / 1e6);
+    uint64_t begin = sdl_wall_ns();
+    for (size_t k = 0; k < count && window && !quit_pending && !instant_wanted; k++) {
+        int changed = h;
+        if (k == 0) {
+            for (int r = 0; r < h; r++) spans[r] = {0, w};
+        } else {
+            instant_apply(k, area, &w, &h, spans, &at_ns);
+            uint64_t due = begin + 2 * (at_ns - first_ns);   // half speed
+            for (uint64_t now; (now = sdl_wall_ns()) < due && !quit_pending && !instant_wanted;)
+                wait_events((int)((due - now) / MS) + 1);
+        }
+        if (SDL_Surface* surface = SDL_GetWindowSurface(window)) send_area(surface, w, h, changed);
+    }
+    instant_wanted = 0;
+    fprintf(stderr, "kex: instant replay over\n");
+    if (window) {
+        memcpy(area, shown_area, sizeof area);
+        layout_valid = 0;   // the whole picture again, as it was
+        present(shown_retrace, AT_PLAYER);
+    }
+    act_on_quit();
+    if (!window) return;
+    pace_rebase(sdl_wall_ns(), pc_ns);
+    set_pace();
+}
+
+// Waits up to ms for the window's events and takes them.
+void wait_events(int ms) {
+    if (x_fd >= 0) {
+        struct pollfd p = {x_fd, POLLIN, 0};
+        struct timespec t = {0, (long)ms * 1000000};
+        if (ppoll(&p, 1, &t, nullptr) > 0 || events_waiting(0)) take_events();
+        return;
+    }
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, ms)) {
+        handle(e);
+        take_events();
+    }
+}
+
+// The machine stands (the replay paused or at its end): the window takes
+// its events and shows its strip until the player runs again, and the
+// pacing clock then goes on from where emulated time stands, so that the
+// machine does not race to catch up. The program sees nothing of it.
+void hold(void) {
+    sound_hushed = 1;
+    while (replay_holds() && window && !pc_closing) {
+        present(shown_retrace, AT_PLAYER);   // the strip's note, when it changed
+        wait_events(50);
+        if (quit_pending || player_leave) {
+            act_on_quit();
+            break;
+        }
+    }
+    if (!window) return;
+    pace_rebase(sdl_wall_ns(), pc_ns);
+    set_pace();
+}
+
+// The replay is used up once nothing is left to type and the program has
+// taken every key (a headless run ends there): the player holds there.
+void check_end(void) {
+    if (replay.on && !pc_events_pending() && !key_pending()) replay.ended = 1;
 }
 
 // The PC offers this at the start of every retrace (and once a retrace
@@ -455,6 +602,11 @@ int sleep_until(uint64_t until_ns) {
 // none.
 void sdl_idle(uint64_t until_ns) {
     audio_pump();
+    if (seeking()) {   // no sleep, no picture; the keys now and then
+        if (wakes++ % 64 == 0) take_events();
+        act_on_quit();
+        return;
+    }
     // The joysticks are brought up to date here, once a retrace while one is
     // open, and twice a second else (one plugged in is found then), rather
     // than at every look at the events.
@@ -492,8 +644,8 @@ void sdl_idle(uint64_t until_ns) {
     if (vga_dirty && pc_ns - timing_ns >= ANY_GAP_NS) due = 1;
     if (!sleep_until(until_ns)) return;
     uint64_t now = pace_clock_ns();
-    if (now > until_ns + MAX_LAG_NS) forgiven_ns += now - (until_ns + MAX_LAG_NS);
-    if (due && retrace != shown_retrace) present(retrace, AT_RETRACE_START);
+    if (now > until_ns + MAX_LAG_NS) pace_rebase(sdl_wall_ns(), until_ns + MAX_LAG_NS);
+    if (due && retrace != shown_retrace && !too_soon()) present(retrace, AT_RETRACE_START);
     else if (expose_pending) present(retrace, AT_RETRACE_START);
 }
 
@@ -512,6 +664,21 @@ void sdl_picture(int moment) {
     if (pc_no_vsync || !window) return;
     timing_ns = pc_ns;
     uint64_t retrace = pc_retrace_index(pc_ns);
+    if (seeking()) {
+        // At full speed to the seek's time; there the picture, whole, and the
+        // player holds or plays on from it.
+        if (moment != PC_BETWEEN_PICTURES || pc_ns < replay.seek_ns) return;
+        replay.seek_ns = NONE;
+        taken_retrace = NONE;
+        check_end();
+        fprintf(stderr, "kex: replay at %s%s (the seek took %.0f ms)\n", replay_clock(pc_ns, 1).c_str(),
+                replay.paused ? ", paused" : "", (monotonic_ns() - replay.seek_began_ns) / 1e6);
+        present(retrace, AT_PLAYER);
+        if (replay_holds()) hold();
+        pace_rebase(sdl_wall_ns(), pc_ns);
+        set_pace();
+        return;
+    }
     if (moment == PC_RETRACE_TAKEN) {
         if (taken_retrace != NONE && taken_retrace != retrace && (vga_dirty || expose_pending))
             present(taken_retrace, AT_UNFINISHED);   // the last one had no moment between pictures
@@ -519,17 +686,26 @@ void sdl_picture(int moment) {
         return;
     }
     int dirty = vga_dirty || expose_pending;
+    check_end();
     if (taken_retrace != NONE) {
         uint64_t taken = taken_retrace;
         taken_retrace = NONE;
-        if (dirty) present(taken, AT_FRAME_END);
-        return;
+        if (dirty && !too_soon()) present(taken, AT_FRAME_END);
+    } else if (dirty && retrace != shown_retrace && !too_soon()) {
+        // (A real port's reads keep emulated time with the wall clock
+        // already, and the window never sleeps inside a measurement.)
+        if (!pc_measuring && !sleep_until(pc_ns)) return;
+        present(retrace, AT_MOMENT);
     }
-    if (!dirty || retrace == shown_retrace) return;
-    // (A real port's reads keep emulated time with the wall clock already,
-    // and the window never sleeps inside a measurement.)
-    if (!pc_measuring && !sleep_until(pc_ns)) return;
-    present(retrace, AT_MOMENT);
+    // The replay paused, or at its end: the machine stands at this whole
+    // picture.
+    if (replay_holds()) hold();
+    // b, or a crash told with --instant-replay: the last seconds again.
+    if (pc_options.instant_replay && pc_status.crashes != crashes_seen) {
+        crashes_seen = pc_status.crashes;
+        if (crashes_seen) instant_wanted = 1;
+    }
+    if (instant_wanted && !replay.on) play_instant();
 }
 
 // The PC waited for the user: its time catches up with the wall clock.
@@ -538,7 +714,27 @@ void catch_up(void) {
     if (now > pc_ns) pc_ns = now;
 }
 
+// A replay waits for its recording's next keys as a headless run does:
+// emulated time goes to their time, at the player's pace.
+void replay_wait_input(void) {
+    check_end();
+    if (replay_holds()) {
+        if (vga_dirty || expose_pending) present(pc_retrace_index(pc_ns), AT_PLAYER);
+        hold();
+    }
+    uint64_t due = pc_events_next_due_ns();
+    if (pc_closing || due == NONE) return;
+    if (!seeking() && !sleep_until(due)) return;
+    if (replay_holds()) return;   // paused meanwhile: held at the next look
+    if (due > pc_ns) pc_ns = due;
+}
+
 void sdl_wait_input(void) {
+    if (replay.on) {
+        replay_wait_input();
+        act_on_quit();
+        return;
+    }
     // Time catches up before input is taken, so that each key arrives at
     // the emulated time at which the program then reads it (a recording
     // replays exactly).
@@ -561,7 +757,7 @@ void sdl_wait_input(void) {
 // (or the joystick's section of the settings), shaped; an axis the stick
 // does not have rests at its centre.
 int sdl_joystick(int axes[4]) {
-    if (!stick) return 0;
+    if (!stick || replay.on) return 0;   // a replay's sticks are its recording's
     int raw[STICK_RAW_AXES];
     int n = SDL_JoystickNumAxes(stick);
     n = n < 0 ? 0 : n > STICK_RAW_AXES ? STICK_RAW_AXES : n;
@@ -663,7 +859,7 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
     latency_keys_taken = key_taken;
     SDL_StartTextInput();
     start_ns = monotonic_ns() - pc_ns;
-    forgiven_ns = 0;
+    pace_start(pc_ns, pc_ns);
     layout_valid = 0;
     shown_retrace = taken_retrace = NONE;
     timing_ns = pc_ns;
@@ -686,6 +882,9 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
     restore_bus();
     audio_open();
     start_ns = monotonic_ns() - pc_ns;
+    pace_start(pc_ns, pc_ns);
+    slow = pc_options.slow ? pc_options.slow : PACE_REAL;
+    set_pace();
     last_present_ns = 0;
     return &host_window;
 }

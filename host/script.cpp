@@ -394,6 +394,8 @@ int script_switches_off(void) { return switches_off; }
 
 int script_pending(void) { return next_group < groups.size(); }
 
+uint64_t script_last_due_ns(void) { return groups.empty() ? 0 : groups.back().due_ns; }
+
 uint64_t script_next_due_ns(void) {
     if (next_group >= groups.size()) return UINT64_MAX;
     return groups[next_group].due_ns;

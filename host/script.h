@@ -62,6 +62,7 @@ int script_key(const char* token, size_t length);
 
 int script_pending(void);            // groups not yet delivered (empty ones too)
 uint64_t script_next_due_ns(void);   // when the next group is due; UINT64_MAX if none
+uint64_t script_last_due_ns(void);   // when the last group is due; 0 for none
 void script_deliver(uint64_t now_ns);  // delivers every group due by now_ns
 
 // The scripted stick: 1 when the script moves it (axes then hold where it

@@ -9,6 +9,7 @@
 #include "pc/speaker.h"
 
 int sound_muted = 0;
+int sound_hushed = 0;
 
 namespace {
 
@@ -23,7 +24,7 @@ void hear_mixed(const int16_t* samples, int count) {
         pc_fail_at_exit("could not write the sound", wav_path);
     }
     if (!player) return;
-    if (!sound_muted) {
+    if (!sound_muted && !sound_hushed) {
         player(samples, count);
         return;
     }

@@ -10,6 +10,9 @@ int sound_open_wav(const char* path);
 void sound_set_player(void (*play)(const int16_t* samples, int count));
 // Mute: the player is given silence in place of the tone.
 extern int sound_muted;
+// The window's pace is not real time (slow motion, a replay's speed, a
+// seek): the player hears silence, as muted; the WAV file is as ever.
+extern int sound_hushed;
 void sound_toggle_mute(void);
 // Renders what the speaker played up to now, and at the end of the run
 // completes the WAV file (a failure is reported and fails the run).

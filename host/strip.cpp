@@ -43,6 +43,8 @@ void number(char* out, size_t size, const char* format, double v) {
 
 }  // namespace
 
+char strip_note[STRIP_LINE / 2];
+
 void strip_lines(char lines[STRIP_LINES][STRIP_LINE]) {
     const PC_STATUS& s = pc_status;
     char throttle[16], speed[16], height[16], distance[16], zoom[16];
@@ -67,8 +69,11 @@ void strip_lines(char lines[STRIP_LINES][STRIP_LINE]) {
     }
     snprintf(lines[0], STRIP_LINE, "Throttle %s  Speed %s  Height %s  Distance %s%s", throttle, speed, height,
              distance, climb);
-    snprintf(lines[1], STRIP_LINE, "%s  Zoom %s%s%s%s%.40s%s", device_name(s), s.autozoom ? "auto " : "", zoom, wind,
-             s.task[0] ? "  " : "", s.task, s.paused ? "  PAUSED" : "");
+    // A line too long for the strip is cut at its end.
+    if (snprintf(lines[1], STRIP_LINE, "%s  Zoom %s%s%s%s%.40s%s%s%s", device_name(s), s.autozoom ? "auto " : "",
+                 zoom, wind, s.task[0] ? "  " : "", s.task, s.paused ? "  PAUSED" : "", strip_note[0] ? "  " : "",
+                 strip_note) < 0)
+        lines[1][0] = '\0';
     snprintf(lines[2], STRIP_LINE, "%.*s", (int)sizeof s.event - 1, s.event);
 }
 
@@ -76,13 +81,16 @@ int strip_rows(int wanted) { return (wanted != 0) != (pc_status.strip_flip != 0)
 
 void strip_render(uint32_t* out, int width) {
     for (int i = 0; i < STRIP_ROWS * width; i++) out[i] = BAR;
-    if (!pc_status.in_flight) return;
+    if (!pc_status.in_flight) {   // only the host's note
+        draw_text(out, width, LINE_TOP[1], LEFT, strip_note, TEXT);
+        return;
+    }
     char lines[STRIP_LINES][STRIP_LINE];
     strip_lines(lines);
     draw_text(out, width, LINE_TOP[0], LEFT, lines[0], TEXT);
     draw_text(out, width, LINE_TOP[1], LEFT, lines[1], TEXT);
-    if (pc_status.paused) {   // the word in its own colour, where the line ends
-        size_t n = strlen(lines[1]) - strlen("PAUSED");
+    if (pc_status.paused) {   // the word in its own colour, before the host's note
+        size_t n = strlen(lines[1]) - strlen("PAUSED") - (strip_note[0] ? strlen(strip_note) + 2 : 0);
         draw_text(out, width, LINE_TOP[1], LEFT + 8 * (int)n, "PAUSED", PAUSED);
     }
     draw_text(out, width, LINE_TOP[2], LEFT, lines[2], EVENT);

@@ -14,6 +14,10 @@ constexpr int STRIP_LINES = 3, STRIP_ROWS = 34, PICTURE_H_MAX = (int)SCREEN_H + 
 // paused); the last event. What passes the right edge is not drawn.
 void strip_lines(char lines[STRIP_LINES][STRIP_LINE]);
 
+// What the host itself adds to the strip's second line (the replay's time
+// and speed, slow motion): "" for nothing, as headless.
+extern char strip_note[STRIP_LINE / 2];
+
 // Rows the strip takes under the picture: STRIP_ROWS when `wanted` (the
 // host's choice: the window always, a screenshot with --strip), flipped by
 // the pilot's h; else 0. The rows stay under every screen, so the picture

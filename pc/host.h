@@ -118,6 +118,7 @@ struct PC_STATUS {
     int vario;              // the variometer's tone is on
     PC_OBJECTS objects;
     char task[PC_STATUS_TEXT];   // the task: name, time left, score; "" for none
+    int crashes;         // crashes in this run so far
 };
 extern PC_STATUS pc_status;
 // Takes the record; when it differs from the last the picture counts as

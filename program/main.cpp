@@ -8,6 +8,7 @@
 #include "flight/matrix.h"
 #include "frontend/intro1.h"
 #include "host/boot.h"
+#include "host/link.h"
 #include "host/plot.h"
 #include "input/keys.h"
 #include "program/pilot.h"
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
     // kex --plot LOG.csv OUT.png draws a telemetry log.
     int plotted = plot_command(argc, argv);
     if (plotted >= 0) return plotted;
+    // kex --link FILE [PAGE-URL] prints a recording as a link.
+    int linked = link_command(argc, argv);
+    if (linked >= 0) return linked;
 #endif
     boot_task_reader = task_boot_reader;
 #if defined(KEX_WEB)

@@ -254,6 +254,7 @@ void pilot_status(void) {
     s.zoom = zoom;
     s.autozoom = autozoom;
     snprintf(s.event, sizeof s.event, "%s", event);
+    s.crashes = session_log.crashes;
     snprintf(s.aircraft, sizeof s.aircraft, "%s", aircraft_name);
 
     if (air.on) air_status(&s);

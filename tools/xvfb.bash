@@ -99,6 +99,19 @@ wait_log_rows() {
     exit 1
 }
 
+# wait_lines FILE PATTERN N: until FILE (kex's standard error) holds N lines
+# matching the grep PATTERN (90 s at most), or the test fails, showing FILE.
+wait_lines() {
+    for _ in $(seq 900); do
+        [ "$(grep -c "$2" "$1" || true)" -ge "$3" ] && return 0
+        kill -0 "$kexpid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "FAIL: kex did not tell \"$2\" $3 times"
+    cat "$1"
+    exit 1
+}
+
 # expect_exit STATUS SECONDS WHAT ERRFILE: kex (kexpid) ends within SECONDS
 # with STATUS, or the test fails, saying WHAT it waited for and showing
 # ERRFILE.
