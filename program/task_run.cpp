@@ -70,7 +70,7 @@ int tasks_command(int argc, char** argv) {
         }
     }
     std::string dir = data ? data : boot_data_fallback();
-    if (dir.empty()) dir = ".";
+    if (dir.empty()) dir.push_back('.');   // (assigning "." here trips a false -Wrestrict in GCC 12)
     std::vector<std::string> names;
     if (DIR* d = opendir((dir + "/tasks").c_str())) {
         while (const struct dirent* e = readdir(d)) {
