@@ -228,11 +228,13 @@ int shape_section(const std::string& header, std::string* why) {
     size_t a = h.find_first_not_of(" \t"), b = h.find_last_not_of(" \t");
     h = h.substr(a, b + 1 - a);
     const char* bad = "a section is [joystick \"NAME\"], [joystick \"NAME\" GUID] or [aircraft NAME]";
+    // Any line that begins with [ opens a section, as the save reads it:
+    // until it is read, a bad one, whose lines are skipped with it.
+    SECTION s{BAD, "", "", {}, 0, {}, {}};
+    sections.push_back(s);
+    generation++;
     if (h.size() < 2 || h[0] != '[' || h.back() != ']') return *why = bad, -1;
     h = h.substr(1, h.size() - 2);
-    SECTION s{BAD, "", "", {}, 0, {}, {}};
-    sections.push_back(s);   // until it is read: the lines under it are skipped with it
-    generation++;
     if (h.compare(0, 9, "joystick ") == 0) {
         size_t q = h.find('"'), r = q == std::string::npos ? q : h.find('"', q + 1);
         if (q == std::string::npos || r == std::string::npos || h.find_first_not_of(' ', 9) != q)

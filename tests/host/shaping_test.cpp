@@ -233,6 +233,12 @@ TEST_F(Shaping, BadValuesAndHeadersAreRefused) {
     // The lines under a section that was refused are refused with it.
     EXPECT_EQ(shape_setting("aileron-expo", "0.2", &why), 1);
     EXPECT_NE(why, "");
+    // A header without its ] opens a bad section too, as the save reads it
+    // (which puts its new lines before it): the lines under it are skipped.
+    shape_file_clear();
+    EXPECT_EQ(shape_section("[scale = 2", &why), -1);
+    EXPECT_TRUE(shape_in_section());
+    EXPECT_EQ(shape_setting("aileron-expo", "0.2", &why), 1);
     shape_file_clear();
     const std::pair<const char*, const char*> bad[] = {
         {"aileron-expo", "1.5"},       {"aileron-expo", "-0.1"},    {"aileron-expo", "0.1,0.2,0.3"},
