@@ -728,12 +728,19 @@ std::string apply_setting(std::string line, int number, BOOT_ARGS* args, int* se
     static std::deque<std::string> kept;   // never moved as it grows
     *set = 0;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > 1000) return "the line is too long";
-    for (char c : line)
-        if ((unsigned char)c < 0x20 && c != '\t') return "the line holds a control character";
     size_t first = line.find_first_not_of(" \t");
+    int section = first != std::string::npos && line[first] == '[';
     std::string why;
-    if (first != std::string::npos && line[first] == '[') return shape_section(line, &why) == 0 ? "" : why;
+    // A line that begins with [ opens a section whatever follows, as the
+    // save reads it: a bad one (its lines skipped with it) when the line is.
+    const char* bad = line.size() > 1000 ? "the line is too long" : nullptr;
+    for (char c : line)
+        if (!bad && (unsigned char)c < 0x20 && c != '\t') bad = "the line holds a control character";
+    if (bad) {
+        if (section) shape_section("[", &why);
+        return bad;
+    }
+    if (section) return shape_section(line, &why) == 0 ? "" : why;
     SETTINGS_LINE split;
     settings_split(line, &split);
     const std::string& name = split.name;

@@ -97,7 +97,7 @@ namespace {
 // The section a line heads ("[...]", the blanks around it taken off), or
 // empty when it heads none.
 std::string header_of(const std::string& line) {
-    size_t a = line.find_first_not_of(" \t\r");
+    size_t a = line.find_first_not_of(" \t");   // as the reader finds a section's [
     if (a == std::string::npos || line[a] != '[') return "";
     size_t b = line.find_last_not_of(" \t\r");
     return line.substr(a, b + 1 - a);

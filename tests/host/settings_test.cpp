@@ -156,6 +156,17 @@ TEST_F(Settings, ABadLineIsSkippedAndTheRestApplies) {
     EXPECT_EQ(skipped[2].line, 6);
     EXPECT_EQ(args.options.scale, 2);
     EXPECT_EQ(args.options.mute, 1);
+    // A bad section header, whatever its fault, still opens a section whose
+    // lines are skipped, as the save (which puts its lines before the first
+    // section) expects.
+    for (const std::string header : {"[scale = 2", "[aircraft x\x0b]", "[joystick \"x\" 12]"}) {
+        BOOT_ARGS under;
+        std::vector<BOOT_SKIPPED> out = resolve("joystick = 3\n" + header + "\njoystick = 0\n", {}, &under);
+        EXPECT_EQ(under.options.joystick, 3) << header;
+        ASSERT_EQ(out.size(), 2u) << header;
+        EXPECT_EQ(out[0].line, 2) << header;
+        EXPECT_EQ(out[1].line, 3) << header;
+    }
 }
 
 // Options that are each good but refused together: the line that completes
