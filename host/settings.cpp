@@ -121,10 +121,15 @@ int settings_set_in(const std::string& path, const std::string& section, const c
     int found = section.empty();
     // The names not there yet go at the end of their section, before the
     // next one begins (or at the end of the file).
+    // Ends an unended last line before more is added: a line that already
+    // ends in its CR takes only the LF (CR and CR LF would read as a CR).
+    auto end_line = [&]() {
+        if (out.size() > bom && out.back() != '\n') out += out.back() == '\r' ? std::string("\n") : eol;
+    };
     auto add_missing = [&]() {
         for (int k = 0; k < n; k++) {
             if (placed[k]) continue;
-            if (out.size() > bom && out.back() != '\n') out += eol;   // the last line ended
+            end_line();
             out += std::string(names[k]) + " = " + values[k] + eol;
             placed[k] = 1;
         }
@@ -159,7 +164,7 @@ int settings_set_in(const std::string& path, const std::string& section, const c
     }
     if (current == section) add_missing();
     if (!found) {
-        if (out.size() > bom && out.back() != '\n') out += eol;
+        end_line();
         if (out.size() > bom) out += eol;   // a blank line before a new section
         out += section + eol;
         current = section;

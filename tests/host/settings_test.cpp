@@ -269,6 +269,9 @@ TEST_F(Settings, TheSaveRewritesOnlyItsLines) {
         {"", "joystick = 1\n" + set + "\n"},
         {"# mine\r\njoystick = 0\r\nscale = 2\r\n", "# mine\r\njoystick = 1\r\nscale = 2\r\n" + set + "\r\n"},
         {"scale = 2", "scale = 2\njoystick = 1\n" + set + "\n"},
+        // A last line that is a lone CR takes only the LF (CR LF, a blank
+        // line, as it read before), not a second CR.
+        {"# mine\r\nscale = 2\r\n\r", "# mine\r\nscale = 2\r\n\r\njoystick = 1\r\n" + set + "\r\n"},
         {"scale = 2\njoystick = 0", "scale = 2\njoystick = 1\n" + set + "\n"},
         {"scale = 2\n" + set + "\njoystick = 0", "scale = 2\n" + set + "\njoystick = 1"},
         {bom + "joystick = 0\n", bom + "joystick = 1\n" + set + "\n"},
