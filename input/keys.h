@@ -1,6 +1,8 @@
 // Keyboard commands during a flight, and the choice of the active rates.
 #pragma once
 
+#include "input/setup.h"
+
 // Applies every waiting key in the order typed. Returns 1 at once on ESC
 // or 'q' (later keys stay waiting), else 0 when no key is left.
 int keys(void);
@@ -11,6 +13,3 @@ int keys(void);
 // the pause.
 int pause_wait(void);
 
-// Makes the rate set of iiface the active one: 0 keyboard (all rates 0),
-// 1 joystick, 2 radio; any other value leaves the rates as they are.
-void input_setup(void);

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "input/keys.h"
+#include "input/setup.h"
 #include "pc/pc.h"
 #include "state/kex.h"
 
