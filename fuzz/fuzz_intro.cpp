@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 static void one_input(const uint8_t* data, size_t size) {
     pc_host = &host_headless;
-    host_events_install();
+    pc_events_install();
     write_file("intro.raw", data, size);
     const char* command = intro(1);
     if (strcmp(command, "kex bipe") != 0) abort();

@@ -41,7 +41,7 @@ static void search(const char* pattern) {
 
 static void one_input(const uint8_t* data, size_t size) {
     pc_host = &host_headless;
-    host_events_install();
+    pc_events_install();
     std::vector<std::string> lines(1);
     for (size_t k = 0; k < size; k++)
         if (data[k] == '\n') lines.emplace_back();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/boot.h"
+#include "host/options.h"
 #include "host/radio.h"
 #include "pc/host.h"
 #include "fuzz/fuzz_support.h"
@@ -38,8 +38,8 @@ static void one_input(const uint8_t* data, size_t size) {
     int argc = (int)given.size();
 
     std::vector<char> message(message_size + 1, 'x');
-    BOOT_ARGS args;
-    int status = boot_parse_options(&argc, argv.data(), &args, message.data(), message_size);
+    OPTIONS_ARGS args;
+    int status = options_parse(&argc, argv.data(), &args, message.data(), message_size);
     if (message[message_size] != 'x') abort();   // nothing written past the buffer
     if (message_size && !memchr(message.data(), 0, message_size)) abort();
     if (status != 0 && status != PC_EXIT_USAGE) abort();

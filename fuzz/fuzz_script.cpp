@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc_host = &host_headless;
-    host_events_install();
+    pc_events_install();
     char bad[64];
     if (script_load((const char*)data, size, bad, sizeof bad) != 0) return 0;
     // Deliver every group in turn, as the clock would.

@@ -10,36 +10,36 @@
 #include <string>
 #include <vector>
 
-#include "host/boot.h"
+#include "host/options.h"
 #include "host/settings.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
 
 // The file's lines applied; the lines skipped.
-std::vector<BOOT_SKIPPED> apply(const std::string& text, BOOT_ARGS* args) {
-    boot_defaults(args);
+std::vector<SETTINGS_SKIPPED> apply(const std::string& text, OPTIONS_ARGS* args) {
+    options_defaults(args);
     char* argv[] = {(char*)"kex", nullptr};
-    std::vector<BOOT_SKIPPED> skipped;
+    std::vector<SETTINGS_SKIPPED> skipped;
     char message[256];
-    if (boot_apply_settings(text.data(), text.size(), 1, argv, args, &skipped, message, sizeof message) != 0) abort();
+    if (settings_apply(text.data(), text.size(), 1, argv, args, &skipped, message, sizeof message) != 0) abort();
     return skipped;
 }
 
 void one_input(const uint8_t* data, size_t size) {
     std::string text((const char*)data, size);
-    BOOT_ARGS args;
-    std::vector<BOOT_SKIPPED> skipped = apply(text, &args);
+    OPTIONS_ARGS args;
+    std::vector<SETTINGS_SKIPPED> skipped = apply(text, &args);
     size_t lines = 0;
     for (size_t k = settings_bom(text.data(), text.size()); k < text.size(); k++) lines += text[k] == '\n';
     if (!text.empty() && text.back() != '\n') lines++;
     int last = 0;
-    for (const BOOT_SKIPPED& s : skipped) {
+    for (const SETTINGS_SKIPPED& s : skipped) {
         if (s.line <= last || (size_t)s.line > lines || s.why.empty()) abort();
         last = s.line;
     }
     std::string why;
-    if (boot_refused(args, &why)) abort();
+    if (options_refused(args, &why)) abort();
 
     write_file("kex.conf", data, size);
     const char* names[] = {"joystick", "joystick-axes"};
@@ -51,8 +51,8 @@ void one_input(const uint8_t* data, size_t size) {
         if (saved != SETTINGS_NOT_TEXT || after != text) abort();
         return;
     }
-    BOOT_ARGS back;
-    std::vector<BOOT_SKIPPED> skipped_after = apply(after, &back);
+    OPTIONS_ARGS back;
+    std::vector<SETTINGS_SKIPPED> skipped_after = apply(after, &back);
     if (back.options.joystick != 3 || back.options.joy_axis[0] != 2 || back.options.joy_reversed[1] != 1) abort();
     // The save adds no bad line (a line of its names that was bad is now good).
     if (skipped_after.size() > skipped.size()) abort();

@@ -3,7 +3,7 @@
 // (except under --no-vsync, whose ticks follow the real clock). It is the
 // detached PC's host under its own name, so that the clock runs on unbroken
 // when the run winds down.
-#include "host/boot.h"
+#include "host/host_headless.h"
 #include "pc/host.h"
 
 namespace {

@@ -14,7 +14,8 @@
 #include <cstring>
 
 #include "host/audio_sdl.h"
-#include "host/boot.h"
+#include "host/options.h"
+#include "host/run.h"
 #include "host/display_sdl.h"
 #include "host/host_window.h"
 #include "host/latency.h"
@@ -154,7 +155,7 @@ int render_area(int* w, int* h) {
     }
     memcpy(object_rows, now, sizeof object_rows);
     int n = present_take_rows(area, fresh, *w, *h, marked_rows, spans);
-    int rows = strip_rows(pc_options.window_strip);
+    int rows = strip_rows(run_options.window_strip);
     if (rows == 0) return n;
     uint32_t* strip = fresh + (size_t)*h * AREA_MAX_W;   // the stride is the strip's width
     strip_render(strip, *w);
@@ -267,7 +268,7 @@ void present(uint64_t retrace, int why) {
         fprintf(present_log, "%llu %llu %llu %llu %llu %llu %d %llu %llu %d\n", (unsigned long long)begin,
                 (unsigned long long)monotonic_ns(), (unsigned long long)wake_late_ns,
                 (unsigned long long)behind_ns, (unsigned long long)retrace, (unsigned long long)retrace_ns,
-                strip_rows(pc_options.window_strip), (unsigned long long)key_taken,
+                strip_rows(run_options.window_strip), (unsigned long long)key_taken,
                 (unsigned long long)stalled, why);
         fflush(present_log);
     }
@@ -354,7 +355,7 @@ int sdl_switch_read(int kind, int index) {
 
 // The joystick that --joystick names, or the first one found.
 void open_joystick(void) {
-    int wanted = pc_options.joystick;
+    int wanted = run_options.joystick;
     if (wanted >= 0) {
         if (!stick && wanted < SDL_NumJoysticks()) stick = SDL_JoystickOpen(wanted);
         note_stick();
@@ -392,11 +393,11 @@ void handle(const SDL_Event& e) {
             // o steps the slow motion: the window's own key, which the
             // flight (and its recording) never sees.
             if (*c == 'o') {
-                if (!boot_radio_real_time(pc_options.radio)) slow = pace_slow_next(slow), set_pace();
+                if (!options_radio_real_time(run_options.radio)) slow = pace_slow_next(slow), set_pace();
                 continue;
             }
             if (*c == 'b') {   // the instant replay, the window's own key too
-                if (!boot_radio_real_time(pc_options.radio)) instant_wanted = 1;
+                if (!options_radio_real_time(run_options.radio)) instant_wanted = 1;
                 continue;
             }
             if (*c == 'd') shape_set_chosen ^= 1;   // the dual rate's other set
@@ -701,7 +702,7 @@ void sdl_picture(int moment) {
     // picture.
     if (replay_holds()) hold();
     // b, or a crash told with --instant-replay: the last seconds again.
-    if (pc_options.instant_replay && pc_status.crashes != crashes_seen) {
+    if (run_options.instant_replay && pc_status.crashes != crashes_seen) {
         crashes_seen = pc_status.crashes;
         if (crashes_seen) instant_wanted = 1;
     }
@@ -762,7 +763,7 @@ int sdl_joystick(int axes[4]) {
     int n = SDL_JoystickNumAxes(stick);
     n = n < 0 ? 0 : n > STICK_RAW_AXES ? STICK_RAW_AXES : n;
     for (int a = 0; a < n; a++) raw[a] = SDL_JoystickGetAxis(stick, a);
-    shape_game_axes(raw, n, pc_options.joy_axis, pc_options.joy_reversed, axes);
+    shape_game_axes(raw, n, run_options.joy_axis, run_options.joy_reversed, axes);
     for (int g = 0; g < 4; g++)
         if (axes[g] != latency_sampled[g]) latency_sampled[g] = axes[g], latency_used(LATENCY_JOYSTICK, monotonic_ns());
     return 1;
@@ -883,7 +884,7 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
     audio_open();
     start_ns = monotonic_ns() - pc_ns;
     pace_start(pc_ns, pc_ns);
-    slow = pc_options.slow ? pc_options.slow : PACE_REAL;
+    slow = run_options.slow ? run_options.slow : PACE_REAL;
     set_pace();
     last_present_ns = 0;
     return &host_window;

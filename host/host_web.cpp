@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "host/boot.h"
+#include "host/run.h"
 #include "host/host_web.h"
 #include "host/png.h"
 #include "host/radio.h"
@@ -106,7 +106,7 @@ uint64_t pace_clock_ns(void) { return web_wall_ns() - forgiven_ns; }
 // page's next animation frame.
 void render_and_show(int now) {
     int w = SCREEN_W, h = SCREEN_H;
-    picture_render(pixels, &w, &h, query.test ? pc_options.strip : 1);
+    picture_render(pixels, &w, &h, query.test ? run_options.strip : 1);
     vga_dirty = 0;
     if (w < 1 || w > SCREEN_W || h < 1 || h > PICTURE_H_MAX) return;
     for (int i = 0; i < w * h; i++) {
@@ -290,14 +290,14 @@ int web_joystick(int axes[4]) {
     EmscriptenGamepadEvent pad;
     int found = 0;
     for (int i = 0; i < count && !found; i++) {
-        if (pc_options.joystick >= 0 && i != pc_options.joystick) continue;
+        if (run_options.joystick >= 0 && i != run_options.joystick) continue;
         found = emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected;
     }
     if (!found) return 0;
     for (int k = 0; k < 4; k++) {
-        int source = pc_options.joy_axis[k];
+        int source = run_options.joy_axis[k];
         int value = source < pad.numAxes ? script_axis(pad.axis[source]) : 0;
-        axes[k] = pc_options.joy_reversed[k] ? -1 - value : value;
+        axes[k] = run_options.joy_reversed[k] ? -1 - value : value;
     }
     return 1;
 }
@@ -386,12 +386,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_resume(void) { stopped = 0; }
 // 0..15, reversed or not; and the choice as it stands, axis * 2 + reversed.
 extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_set_axis(int port_axis, int host_axis, int reversed) {
     if (port_axis < 0 || port_axis > 3 || host_axis < 0 || host_axis > 15) return;
-    pc_options.joy_axis[port_axis] = host_axis;
-    pc_options.joy_reversed[port_axis] = reversed != 0;
+    run_options.joy_axis[port_axis] = host_axis;
+    run_options.joy_reversed[port_axis] = reversed != 0;
 }
 extern "C" EMSCRIPTEN_KEEPALIVE int kex_web_get_axis(int port_axis) {
     if (port_axis < 0 || port_axis > 3) return -1;
-    return pc_options.joy_axis[port_axis] * 2 + pc_options.joy_reversed[port_axis];
+    return run_options.joy_axis[port_axis] * 2 + run_options.joy_reversed[port_axis];
 }
 
 // What the web build leaves out: PNG files and the real parallel port.

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/boot.h"
+#include "host/datadir.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ std::string link_data_hash(const char* dir) {
     if (!d) return "";
     std::vector<std::string> names;
     while (dirent* e = readdir(d))
-        if (program_reads(e->d_name)) names.push_back(e->d_name);
+        if (datadir_reads(e->d_name)) names.push_back(e->d_name);
     closedir(d);
     if (names.empty()) return "";
     auto lower = [](std::string s) {
@@ -175,7 +175,7 @@ int link_command(int argc, char** argv) {
         fprintf(stderr, "kex: cannot read the recording %s\n", argv[2]);
         return 1;
     }
-    std::string dir = boot_data_fallback();
+    std::string dir = datadir_fallback();
     std::string hash = link_data_hash(dir.empty() ? "." : dir.c_str());
     if (link_make(recording, argc == 4 ? argv[3] : "index.html", hash, &link, &why) != 0) {
         fprintf(stderr, "kex: %s: %s\n", argv[2], why.c_str());

@@ -3,6 +3,7 @@
 // terminals and the program's own descriptors.
 #include "host/output.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -15,6 +16,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "host/datadir.h"
 #include "pc/host.h"
 
 #if defined(O_TMPFILE) && !defined(__EMSCRIPTEN__)
@@ -423,4 +425,61 @@ int output_same_file(const char* a, const char* b) {
     if (has_a != has_b) return 0;
     std::string ca = output_canonical(a), cb = output_canonical(b);
     return !ca.empty() && ca == cb;
+}
+
+int output_absolute(const char* path, std::string* result) {
+    if (path[0] == '/') return *result = path, 0;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return -1;
+    *result = std::string(cwd) + "/" + path;
+    return 0;
+}
+
+int output_reads_data(const char* path) {
+    char here[PATH_MAX], dir[PATH_MAX];
+    if (!realpath(".", here)) return 0;
+    std::string parent, name;
+    output_split(path, &parent, &name);
+    if (realpath(parent.c_str(), dir) && strcmp(dir, here) == 0 && datadir_reads(name.c_str())) return 1;
+    // A link to a name not there yet: the name it would make.
+    std::string made = output_canonical(path);
+    output_split(made, &parent, &name);
+    if (!made.empty() && parent == here && datadir_reads(name.c_str())) return 1;
+    struct stat target;
+    if (stat(path, &target) != 0) return 0;
+    DIR* d = opendir(".");
+    if (!d) return 0;
+    int found = 0;
+    while (dirent* e = readdir(d)) {
+        struct stat st;
+        if (datadir_reads(e->d_name) && stat(e->d_name, &st) == 0 && st.st_dev == target.st_dev &&
+            st.st_ino == target.st_ino) {
+            found = 1;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+int output_check_all(const OUTPUT_NAMED* outputs, size_t n, const OUTPUT_INPUT* inputs, size_t n_inputs,
+                     std::string* why) {
+    for (size_t a = 0; a < n; a++) {
+        const char* path = *outputs[a].path;
+        if (!path) continue;
+        for (size_t b = a + 1; b < n; b++)
+            if (*outputs[b].path && output_same_file(path, *outputs[b].path))
+                return *why = std::string("one file cannot be written twice: name another for ") + outputs[a].option +
+                              " and " + outputs[b].option,
+                       -1;
+        std::string named = std::string(outputs[a].option) + " " + path;
+        if (output_reads_data(path))
+            return *why = "the program reads this file from its data directory, so it cannot be written: " + named, -1;
+        for (size_t k = 0; k < n_inputs; k++)
+            if (!inputs[k].path->empty() && output_same_file(path, inputs[k].path->c_str()))
+                return *why = std::string(inputs[k].refusal) + " " + named, -1;
+        std::string reason;
+        if (output_check(path, &reason) != 0) return *why = named + ": " + reason, -1;
+    }
+    return 0;
 }

@@ -72,3 +72,28 @@ std::string output_canonical(const char* path);
 // names not yet there, the same canonical directory and name. /dev/null
 // keeps nothing, so it is never one file written twice.
 int output_same_file(const char* a, const char* b);
+
+// path made absolute from the current directory; -1 when that cannot be
+// found (it was removed).
+int output_absolute(const char* path, std::string* result);
+
+// 1 when path names a file the program reads from its data directory (the
+// current one by now): by its name there, matched without case as the
+// program opens names, or through a link to one.
+int output_reads_data(const char* path);
+
+// A file output by the option that names it.
+struct OUTPUT_NAMED {
+    const char* option;   // "--log"
+    const char** path;    // null: not asked for
+};
+// A file the run reads besides the data, and what to say when an output names it.
+struct OUTPUT_INPUT {
+    const std::string* path;   // absolute; empty: none
+    const char* refusal;
+};
+// The checks before any output is opened: no two outputs one file, none a
+// file the program reads from its data directory or one of inputs, each one
+// output_check accepts. 0, or -1 with why (the whole message).
+int output_check_all(const OUTPUT_NAMED* outputs, size_t n, const OUTPUT_INPUT* inputs, size_t n_inputs,
+                     std::string* why);

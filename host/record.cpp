@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "host/boot.h"
+#include "host/fail.h"
 #include "host/output.h"
 #include "host/script.h"
 #include "pc/clock.h"
@@ -110,7 +110,7 @@ void record_close(void) {
     put("\n");
     keeping = 0;   // complete
     if (!out.file) return;
-    if (output_close(&out) != 0) pc_fail_at_exit("could not write the recording", out.path.c_str());
+    if (output_close(&out) != 0) fail_at_exit("could not write the recording", out.path.c_str());
 }
 
 void record_discard(void) { output_discard(&out); }

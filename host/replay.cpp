@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/boot.h"
+#include "host/run.h"
+#include "pc/host.h"
 #include "host/output.h"
 #include "host/pace.h"
 #include "host/record.h"
@@ -87,7 +88,7 @@ int replay_holds(void) {
 void replay_restart(uint64_t at_ns) {
     uint64_t began = replay_monotonic_ns();
     record_discard();
-    output_discard(&host_log);
+    output_discard(&run_log);
     sound_discard();
     PC_HOST* host = pc_host;
     pc_host = &pc_host_detached;

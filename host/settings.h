@@ -4,11 +4,14 @@
 // names those of the options without "--"; a flag takes yes or no; "#"
 // begins a comment line; a leading byte-order mark is no part of the first
 // line. A line "[...]" begins a section (host/shaping.h): a joystick's or an
-// aircraft's shaping, switches and mapping. pc_boot reads it (boot.cpp parses it with the option table); this
-// file finds it, reads it, splits its lines and writes to it.
+// aircraft's shaping, switches and mapping. pc_boot reads it; this file finds it, reads it, applies it with
+// the option table (host/options.h) and writes to it.
 #pragma once
 #include <cstddef>
 #include <string>
+#include <vector>
+
+#include "host/options.h"
 
 // What settings_read and settings_set return beside 0 and -1 (errno).
 enum {
@@ -33,6 +36,10 @@ int settings_make_parents(const std::string& path);
 
 // The length of the byte-order mark text begins with: 3, or 0.
 size_t settings_bom(const char* text, size_t length);
+
+// The line of text that begins at start, without its LF (a CR before it
+// stays); *next is where the next line begins. 1 when an LF ended it.
+int settings_line(const char* text, size_t length, size_t start, std::string* line, size_t* next);
 
 // A line split as the parser reads it: its name (empty for a blank line or
 // a comment), whether "=" follows the name, and the value after it without
@@ -59,3 +66,22 @@ int settings_set(const std::string& path, const char* const* names, const char* 
 // a section not there is added at the end of the file.
 int settings_set_in(const std::string& path, const std::string& section, const char* const* names,
                     const char* const* values, int n);
+
+// A line of the settings file that was skipped, and why.
+struct SETTINGS_SKIPPED {
+    int line;
+    std::string why;
+};
+// Applies a settings file's text to args, then the command line over it
+// (argc, argv as options_parse_over takes them; argv is left as it was), so
+// the command line wins. A line the file may not hold, whose value is
+// refused, or that completes a combination of options that options_refused
+// refuses with the command line on top, is skipped and added to skipped,
+// and the rest applies; a line already in skipped on entry is skipped too.
+// 0, or the command line's usage status with its message.
+int settings_apply(const char* text, size_t length, int argc, char* const* argv, OPTIONS_ARGS* args,
+                   std::vector<SETTINGS_SKIPPED>* skipped, char* message, size_t size);
+
+// While set, the lines for the flight's options are good and left out (a
+// replay takes those from its recording's header).
+extern int settings_skip_recorded;

@@ -1,7 +1,7 @@
 // The speaker's samples, from pc_events.sound to the player and the WAV file.
 #include "host/sound.h"
 
-#include "host/boot.h"
+#include "host/fail.h"
 #include "host/vario.h"
 #include "host/wav.h"
 #include "pc/clock.h"
@@ -21,7 +21,7 @@ void hear_mixed(const int16_t* samples, int count) {
     if (wav_on && wav_write(samples, count) != 0) {
         wav_on = 0;
         wav_close();
-        pc_fail_at_exit("could not write the sound", wav_path);
+        fail_at_exit("could not write the sound", wav_path);
     }
     if (!player) return;
     if (!sound_muted && !sound_hushed) {
@@ -80,7 +80,7 @@ void sound_discard(void) {
 
 void sound_close(void) {
     sound_flush();
-    if (wav_on && wav_close() != 0) pc_fail_at_exit("could not write the sound", wav_path);
+    if (wav_on && wav_close() != 0) fail_at_exit("could not write the sound", wav_path);
     wav_on = 0;
     connect();
 }

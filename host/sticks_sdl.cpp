@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/boot.h"
+#include "host/run.h"
 #include "host/display_sdl.h"
 #include "host/settings.h"
 #include "host/shaping.h"
@@ -224,7 +224,7 @@ void follow_moved_axis(STICKS_VIEW* view) {
 }
 
 void save(STICKS_VIEW* view) {
-    if (!pc_options.settings) {
+    if (!run_options.settings) {
         view->message = "No configuration home (neither $XDG_CONFIG_HOME nor $HOME): nothing saved";
         return;
     }
@@ -232,7 +232,7 @@ void save(STICKS_VIEW* view) {
     std::string joystick = std::to_string(view->chosen), axes = sticks_mapping(*view);
     const char* names[] = {"joystick-axes", "joystick"};
     const char* values[] = {axes.c_str(), joystick.c_str()};
-    std::string path = pc_options.settings;
+    std::string path = run_options.settings;
     int saved = settings_set(path, names, values, view->chosen >= 0 ? 2 : 1);
     // The calibration's ends, in the joystick's own section.
     std::vector<std::string> end_names, end_values;
@@ -299,14 +299,14 @@ int key(STICKS_VIEW* view, SDL_Keycode sym) {
 
 void start_view(STICKS_VIEW* view) {
     *view = STICKS_VIEW{};
-    for (int g = 0; g < 4; g++) view->map[g] = pc_options.joy_axis[g], view->reversed[g] = pc_options.joy_reversed[g];
+    for (int g = 0; g < 4; g++) view->map[g] = run_options.joy_axis[g], view->reversed[g] = run_options.joy_reversed[g];
     view->selected = -1;
     view->chosen = -1;
-    view->radio.source = pc_options.radio ? pc_options.radio : "";
+    view->radio.source = run_options.radio ? run_options.radio : "";
     sticks_drive_game_port(view);
     sticks_refresh(view);
     int n = (int)view->devices.size();
-    if (n > 0) view->chosen = pc_options.joystick >= 0 ? (pc_options.joystick < n ? pc_options.joystick : -1) : 0;
+    if (n > 0) view->chosen = run_options.joystick >= 0 ? (run_options.joystick < n ? run_options.joystick : -1) : 0;
 }
 
 int run_window(STICKS_VIEW* view) {
@@ -319,7 +319,7 @@ int run_window(STICKS_VIEW* view) {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    int scale = pc_options.scale > 0 ? pc_options.scale : 1;
+    int scale = run_options.scale > 0 ? run_options.scale : 1;
     window = SDL_CreateWindow("Kestrix sticks", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, STICKS_W * scale,
                               STICKS_H * scale, 0);
     if (window) renderer = SDL_CreateRenderer(window, -1, 0);

@@ -47,7 +47,7 @@ extern PC_HOST* pc_host;
 extern PC_HOST pc_host_detached;
 
 // Events from outside the machine. Every member may be left null: then
-// nothing is scripted and nothing recorded. host_events_install
+// nothing is scripted and nothing recorded. pc_events_install
 // (host/boot.cpp) sets them to the key script's (host/script.cpp), the
 // recording's (host/record.cpp) and the sound's (host/sound.cpp); the PC
 // calls them as each says.

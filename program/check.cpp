@@ -21,7 +21,7 @@
 #include "aircraft/front.h"
 #include "flight/real.h"
 #include "frontend/intro1.h"
-#include "host/boot.h"
+#include "host/datadir.h"
 #include "pc/pc.h"
 #include "program/driver.h"
 #include "program/task.h"
@@ -109,7 +109,7 @@ void check_skipped(void) {
     std::vector<std::string> names;
     if (DIR* dir = opendir(".")) {
         while (const struct dirent* e = readdir(dir))
-            if (program_reads(e->d_name)) names.push_back(e->d_name);
+            if (datadir_reads(e->d_name)) names.push_back(e->d_name);
         closedir(dir);
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -289,7 +289,7 @@ int check_command(int argc, char** argv) {
     // No directory given: the one a flight would use.
     std::string fallback;
     if (!dir) {
-        fallback = boot_data_fallback();
+        fallback = datadir_fallback();
         if (!fallback.empty()) {
             fprintf(stderr, "kex: --check: no .par or .dat file here, so checking the data in %s\n",
                     printable(fallback.c_str()).c_str());

@@ -17,7 +17,7 @@
 #include "flight/real.h"
 #include "input/keys.h"
 #include "input/sync.h"
-#include "host/boot.h"
+#include "host/run.h"
 #include "pc/pc.h"
 #include "state/kex.h"
 #include "program/engine_sound.h"
@@ -194,7 +194,7 @@ void choose_flight_model(const char* name) {
     static char told[AIRCRAFT_NAME_SIZE];
     real_active = 0;
     flight_notice[0] = 0;
-    if (!pc_options.flight_real) return;
+    if (!run_options.flight_real) return;
     char file[AIRCRAFT_NAME_SIZE + 8];
     snprintf(file, sizeof file, "%s.fdm", name);
     FDM d;
@@ -246,14 +246,14 @@ int ground_contact(void) {
 // Each flight starts with the air the options give; calm builds nothing.
 static void air_from_options(void) {
     AIR_SETTINGS a = {};
-    a.on = pc_options.air;
-    a.wind_ms = pc_options.wind_ms;
-    a.wind_from_deg = pc_options.wind_from;
-    a.gusts = pc_options.gusts;
-    a.thermals = pc_options.thermals;
-    a.seed = pc_options.air_seed;
+    a.on = run_options.air;
+    a.wind_ms = run_options.wind_ms;
+    a.wind_from_deg = run_options.wind_from;
+    a.gusts = run_options.gusts;
+    a.thermals = run_options.thermals;
+    a.seed = run_options.air_seed;
     air_setup(&a);
-    air_vario = pc_options.vario == 2 ? a.on && a.thermals > 0 : pc_options.vario;
+    air_vario = run_options.vario == 2 ? a.on && a.thermals > 0 : run_options.vario;
     air_thermal_aid = 0;
 }
 
@@ -264,8 +264,8 @@ void flight_loop(void) {
     pilot_new_flight();
     if (flight_notice[0]) pilot_tell(flight_notice);
     if (real_active) real_clock_restart();
-    zoom = pc_options.zoom > 1.0 ? pc_options.zoom : 1.0;
-    autozoom = pc_options.autozoom;
+    zoom = run_options.zoom > 1.0 ? run_options.zoom : 1.0;
+    autozoom = run_options.autozoom;
     while (!keys()) {
         if (paused) {
             // The picture stands; time goes on, nothing steps or is sampled,

@@ -47,12 +47,12 @@ int main(int argc, char** argv) {
     int linked = link_command(argc, argv);
     if (linked >= 0) return linked;
 #endif
-    boot_task_reader = task_boot_reader;
+    pc_task_reader = task_boot_reader;
 #if defined(KEX_WEB)
     host_web_arguments(&argc, &argv);   // the page's URL query
     pc_boot(&argc, argv, host_web_open);
 #elif defined(KEX_WINDOW)
-    boot_sticks_monitor = sticks_monitor;
+    pc_sticks_monitor = sticks_monitor;
     radio_audio_attach = radio_audio_capture_attach;
     pc_boot(&argc, argv, host_window_open);
 #else
@@ -61,12 +61,12 @@ int main(int argc, char** argv) {
     // A task fixes its air: the flight reads it as it reads the air options,
     // so it flies as those options would.
     if (task_on && task.air) {
-        pc_options.air = 1;
-        pc_options.wind_ms = task.wind_ms;
-        pc_options.wind_from = task.wind_from_deg;
-        pc_options.gusts = task.gusts;
-        pc_options.thermals = task.thermals;
-        pc_options.air_seed = task.seed;
+        run_options.air = 1;
+        run_options.wind_ms = task.wind_ms;
+        run_options.wind_from = task.wind_from_deg;
+        run_options.gusts = task.gusts;
+        run_options.thermals = task.thermals;
+        run_options.air_seed = task.seed;
     }
     telemetry_start();
 

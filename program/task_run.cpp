@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "frontend/intro1.h"
-#include "host/boot.h"
+#include "host/datadir.h"
 #include "host/scores.h"
 #include "host/settings.h"
 #include "program/judge.h"
@@ -69,7 +69,7 @@ int tasks_command(int argc, char** argv) {
             return 2;
         }
     }
-    std::string dir = data ? data : boot_data_fallback();
+    std::string dir = data ? data : datadir_fallback();
     if (dir.empty()) dir.push_back('.');   // (assigning "." here trips a false -Wrestrict in GCC 12)
     std::vector<std::string> names;
     if (DIR* d = opendir((dir + "/tasks").c_str())) {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>
 
-// boot_task_reader: reads the text as the run's task and gives the
+// pc_task_reader: reads the text as the run's task and gives the
 // chooser's keys for its aircraft ("9" for each page before its own, then
 // its digit; "" for any aircraft). 0, or 1 with why.
 int task_boot_reader(const char* text, size_t length, const char* file, char* keys, size_t keys_size, char* why,

@@ -1,11 +1,11 @@
 // Telemetry rows. Reals are printed with %.17g so that they read back
 // exactly. The log is a host file, not one of the program's own: the host
-// opens it (host_log) once the options are checked and completes it at exit.
+// opens it (run_log) once the options are checked and completes it at exit.
 #include "program/telemetry.h"
 
 #include <cstdio>
 
-#include "host/boot.h"
+#include "host/run.h"
 #include "host/output.h"
 #include "pc/host.h"
 
@@ -29,21 +29,21 @@ void capture_inputs(STEP_INPUTS* inputs) {
 }
 
 void telemetry_start(void) {
-    output_printf(&host_log,
+    output_printf(&run_log,
             "frame,flight,retrace,contact,position_x,position_y,position_z,speed,thrust,"
             "xform_00,xform_01,xform_02,xform_10,xform_11,xform_12,xform_20,xform_21,xform_22,"
             "view_position_x,view_position_y,view_position_z,pix,backline,viewangle,row_offset,"
             "ajoy,ejoy,rudder,atrim,etrim,rtrim,iiface,chase_mode%s%s\n",
-            pc_options.air ? ",air_x,air_y,air_z,airspeed,restarts" : "",
+            run_options.air ? ",air_x,air_y,air_z,airspeed,restarts" : "",
             task_on ? ",task_score,task_left,task_over" : "");
-    output_flush(&host_log);
+    output_flush(&run_log);
 }
 
 void telemetry_new_flight(void) { flight++; }
 
 void telemetry_frame(const STEP_INPUTS* in, int contact) {
     key_look_mark();   // where a recording cut after this row may end
-    OUTPUT* log = &host_log;
+    OUTPUT* log = &run_log;
     if (!log->file) return;
     output_printf(log, "%ld,%d,%llu,%d,%.17g,%.17g,%.17g,%.17g,%.17g", frame, flight,
                   (unsigned long long)pc_retrace_index(pc_ns), contact, position.x, position.y,
@@ -54,7 +54,7 @@ void telemetry_frame(const STEP_INPUTS* in, int contact) {
                   view_position.z, pix, backline, viewangle, row_offset);
     output_printf(log, ",%d,%d,%d,%d,%d,%d,%d,%d", in->ajoy, in->ejoy, in->rudder, in->atrim,
                   in->etrim, in->rtrim, iiface, chase_mode);
-    if (pc_options.air)   // the air at the aircraft, the airspeed, and the restarts so far
+    if (run_options.air)   // the air at the aircraft, the airspeed, and the restarts so far
         output_printf(log, ",%.17g,%.17g,%.17g,%.17g,%d", air_here[0], air_here[1], air_here[2], speed,
                       restart_count);
     if (task_on) output_printf(log, ",%.17g,%.17g,%d", judge.score, judge_time_left(), judge.over);

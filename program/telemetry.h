@@ -13,7 +13,7 @@ struct STEP_INPUTS {
 
 void capture_inputs(STEP_INPUTS* inputs);
 
-// Writes the header row when a log is asked for (host_log is open).
+// Writes the header row when a log is asked for (run_log is open).
 void telemetry_start(void);
 // Counts a new flight (the flight column).
 void telemetry_new_flight(void);

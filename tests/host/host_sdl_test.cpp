@@ -12,7 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "host/boot.h"
+#include "host/options.h"
+#include "host/run.h"
 #include "host/host_window.h"
 #include "host/present.h"
 #include "host/sound.h"
@@ -35,7 +36,7 @@ SDL_Window* find_window(void) {
 std::string window_differs(SDL_Window* window) {
     static uint32_t whole[AREA_MAX_W * AREA_MAX_H];
     int w, h;
-    picture_render(whole, &w, &h, pc_options.window_strip);
+    picture_render(whole, &w, &h, run_options.window_strip);
     SDL_Surface* s = SDL_GetWindowSurface(window);
     if (!s) return "no surface";
     if (s->format->BytesPerPixel != 4) return "surface not 32-bit";
@@ -60,9 +61,9 @@ std::string window_differs(SDL_Window* window) {
 TEST(WindowPresent, ShownPictureEqualsAFullRender) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    BOOT_ARGS args;
-    boot_defaults(&args);
-    pc_options = args.options;
+    OPTIONS_ARGS args;
+    options_defaults(&args);
+    run_options = args.options;
     vga_reset(0x12);
     PC_STATUS status = {};
     status.in_flight = 1;
@@ -122,9 +123,9 @@ TEST(WindowPresent, ShownPictureEqualsAFullRender) {
 TEST(WindowKeys, TheWindowsOwnKeysActAndReachTheProgram) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    BOOT_ARGS args;
-    boot_defaults(&args);
-    pc_options = args.options;
+    OPTIONS_ARGS args;
+    options_defaults(&args);
+    run_options = args.options;
     PC_HOST* host = host_window_open(1, 0);
     ASSERT_NE(host, nullptr) << SDL_GetError();
     key_clear();

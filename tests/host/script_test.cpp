@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/boot.h"
+#include "host/options.h"
 #include "host/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"
@@ -23,7 +24,7 @@ class Script : public ::testing::Test {
 protected:
     void SetUp() override {
         pc_host = &host_headless;
-        host_events_install();
+        pc_events_install();
         pc_closing = 0;
         pc_ns = 0;
         pc_due_ns = 0;
@@ -342,19 +343,19 @@ TEST_F(HostOptions, AreTakenOutAndTheProgramsArgumentsStayInOrder) {
         {{"kex", "-demo", "--headless", "--keys", "1 +2", "-d", "--scale=3", "--no-vsync", "--", "--headless"},
          {"kex", "-demo", "-d", "--headless"},
          [] { return true; }},
-        {{"kex", "--headless"}, {"kex"}, [] { return pc_options.headless == 1 && pc_options.scale == 0; }},
+        {{"kex", "--headless"}, {"kex"}, [] { return run_options.headless == 1 && run_options.scale == 0; }},
         {{"kex", "--headless", "--joystick-axes=0,1,-3,2"}, {"kex"},
          [] {
-             return pc_options.joy_axis[2] == 3 && pc_options.joy_reversed[2] == 1 && pc_options.joy_axis[3] == 2 &&
-                    pc_options.joy_reversed[0] == 0;
+             return run_options.joy_axis[2] == 3 && run_options.joy_reversed[2] == 1 && run_options.joy_axis[3] == 2 &&
+                    run_options.joy_reversed[0] == 0;
          }},
         {{"kex", "--headless"}, {"kex"},
          [] {
-             return pc_options.joy_axis[0] == 0 && pc_options.joy_axis[1] == 1 && pc_options.joy_axis[2] == 2 &&
-                    pc_options.joy_axis[3] == 3 && pc_options.joy_reversed[3] == 0;
+             return run_options.joy_axis[0] == 0 && run_options.joy_axis[1] == 1 && run_options.joy_axis[2] == 2 &&
+                    run_options.joy_axis[3] == 3 && run_options.joy_reversed[3] == 0;
          }},
         {{"kex", "--headless"}, {"kex"},
-         [] { return pc_options.joystick == -1 && !pc_options.radio && bios_peekw(8) == 0; }},
+         [] { return run_options.joystick == -1 && !run_options.radio && bios_peekw(8) == 0; }},
         // The simulated transmitter sits on LPT1 at 378h; LPT2 and LPT3 stay empty.
         {{"kex", "--headless", "--radio", "sim", "--radio-frame=20", "--radio-pulse", "0.9,2.1", "--radio-invert",
           "--radio-channels", "4", "--radio-glitch", "7"},
@@ -374,7 +375,7 @@ TEST_F(HostOptions, AreTakenOutAndTheProgramsArgumentsStayInOrder) {
             if (scratch.enter() != 0) exit(3);
             exit(boot_and_check({"kex", "--headless", "--joystick", "2", "--record", "r.keys"},
                                 {"kex"}) ||
-                 pc_options.joystick != 2 || !pc_options.record || where != pc_options.record);
+                 run_options.joystick != 2 || !run_options.record || where != run_options.record);
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(access(where.c_str(), F_OK), 0);
@@ -451,7 +452,7 @@ std::string help_text() {
 TEST_F(HostOptions, HelpListsEveryOption) {
     std::string help = help_text();
     size_t count = 0;
-    for (const char* name; (name = boot_option_name(count)) != nullptr; count++) {
+    for (const char* name; (name = options_name(count)) != nullptr; count++) {
         // Each option at the start of its own line of the list, followed by its value or its words.
         std::string line = std::string("\n  --") + name;
         EXPECT_TRUE(help.find(line + " ") != std::string::npos || help.find(line + "\n") != std::string::npos)

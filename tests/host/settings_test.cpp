@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/boot.h"
+#include "host/options.h"
 #include "host/settings.h"
 #include "host/shaping.h"
 #include "tests/support/kex_run.h"
@@ -34,16 +35,16 @@ protected:
         fclose(f);
     }
     // The settings text with the command line over it; the lines skipped.
-    std::vector<BOOT_SKIPPED> resolve(const std::string& text, std::vector<std::string> words, BOOT_ARGS* args) {
-        boot_defaults(args);
+    std::vector<SETTINGS_SKIPPED> resolve(const std::string& text, std::vector<std::string> words, OPTIONS_ARGS* args) {
+        options_defaults(args);
         // The options point into the words: they stay for the test.
         std::vector<char*> argv = {(char*)"kex"};
         for (std::string& w : words) argv.push_back(kept.emplace_back(w).data());
         argv.push_back(nullptr);
         std::vector<char*> given = argv;
-        std::vector<BOOT_SKIPPED> skipped;
+        std::vector<SETTINGS_SKIPPED> skipped;
         char message[256];
-        EXPECT_EQ(boot_apply_settings(text.data(), text.size(), (int)argv.size() - 1, argv.data(), args, &skipped,
+        EXPECT_EQ(settings_apply(text.data(), text.size(), (int)argv.size() - 1, argv.data(), args, &skipped,
                                       message, sizeof message),
                   0)
             << message;
@@ -64,7 +65,7 @@ TEST_F(Settings, TheCommandLineOverridesTheFile) {
         "radio = sim\n"
         "radio-frame = 20\n"
         "radio-invert = yes\n";
-    BOOT_ARGS args;
+    OPTIONS_ARGS args;
     ASSERT_TRUE(resolve(text, {}, &args).empty());
     EXPECT_EQ(args.options.scale, 3);
     EXPECT_EQ(args.options.joystick, 2);
@@ -110,7 +111,7 @@ TEST_F(Settings, TheCommandLineOverridesTheFile) {
     EXPECT_TRUE(resolve("\xEF\xBB\xBFscale = 2\r\nmute = yes\r\n", {}, &args).empty());
     EXPECT_EQ(args.options.scale, 2);
     EXPECT_EQ(args.options.mute, 1);
-    std::vector<BOOT_SKIPPED> skipped = resolve("scale = 2\n\xEF\xBB\xBFmute = yes\n", {}, &args);
+    std::vector<SETTINGS_SKIPPED> skipped = resolve("scale = 2\n\xEF\xBB\xBFmute = yes\n", {}, &args);
     ASSERT_EQ(skipped.size(), 1u);
     EXPECT_EQ(skipped[0].line, 2);
 }
@@ -137,8 +138,8 @@ TEST_F(Settings, ABadLineIsSkippedAndTheRestApplies) {
     };
     for (const auto& c : cases) {
         std::string text = "scale = 3\n" + c.line + "\njoystick = 2\n";
-        BOOT_ARGS args;
-        std::vector<BOOT_SKIPPED> skipped = resolve(text, {}, &args);
+        OPTIONS_ARGS args;
+        std::vector<SETTINGS_SKIPPED> skipped = resolve(text, {}, &args);
         ASSERT_EQ(skipped.size(), 1u) << c.line;
         EXPECT_EQ(skipped[0].line, 2) << c.line;
         EXPECT_NE(skipped[0].why.find(c.why), std::string::npos) << c.line << " -> " << skipped[0].why;
@@ -148,8 +149,8 @@ TEST_F(Settings, ABadLineIsSkippedAndTheRestApplies) {
         EXPECT_EQ(args.options.mute, 0) << c.line;
     }
     // Every bad line is named, in order.
-    BOOT_ARGS args;
-    std::vector<BOOT_SKIPPED> skipped = resolve("volume = 1\nscale = 2\nscale = 0\n\nmute = yes\npitch = 3", {}, &args);
+    OPTIONS_ARGS args;
+    std::vector<SETTINGS_SKIPPED> skipped = resolve("volume = 1\nscale = 2\nscale = 0\n\nmute = yes\npitch = 3", {}, &args);
     ASSERT_EQ(skipped.size(), 3u);
     EXPECT_EQ(skipped[0].line, 1);
     EXPECT_EQ(skipped[1].line, 3);
@@ -160,8 +161,8 @@ TEST_F(Settings, ABadLineIsSkippedAndTheRestApplies) {
     // lines are skipped, as the save (which puts its lines before the first
     // section) expects.
     for (const std::string header : {"[scale = 2", "[aircraft x\x0b]", "[joystick \"x\" 12]"}) {
-        BOOT_ARGS under;
-        std::vector<BOOT_SKIPPED> out = resolve("joystick = 3\n" + header + "\njoystick = 0\n", {}, &under);
+        OPTIONS_ARGS under;
+        std::vector<SETTINGS_SKIPPED> out = resolve("joystick = 3\n" + header + "\njoystick = 0\n", {}, &under);
         EXPECT_EQ(under.options.joystick, 3) << header;
         ASSERT_EQ(out.size(), 2u) << header;
         EXPECT_EQ(out[0].line, 2) << header;
@@ -200,8 +201,8 @@ TEST_F(Settings, TheLineThatCompletesARefusedCombinationIsSkipped) {
         {"radio-channels = 4\n", {"--radio", "sim", "--radio-frame", "1000"}, 0, "", "sim", 1000000000},
     };
     for (const auto& c : cases) {
-        BOOT_ARGS args;
-        std::vector<BOOT_SKIPPED> skipped = resolve(c.text, c.command_line, &args);
+        OPTIONS_ARGS args;
+        std::vector<SETTINGS_SKIPPED> skipped = resolve(c.text, c.command_line, &args);
         if (c.line == 0) {
             EXPECT_TRUE(skipped.empty()) << c.text << " -> " << skipped[0].why;
         } else {
@@ -212,17 +213,17 @@ TEST_F(Settings, TheLineThatCompletesARefusedCombinationIsSkipped) {
         EXPECT_STREQ(args.options.radio, c.radio) << c.text;
         EXPECT_EQ(args.sim.frame_ns, c.frame_ns) << c.text;
         std::string why;
-        EXPECT_EQ(boot_refused(args, &why), c.line == 0 && c.command_line.size() == 4) << c.text << " -> " << why;
+        EXPECT_EQ(options_refused(args, &why), c.line == 0 && c.command_line.size() == 4) << c.text << " -> " << why;
     }
     // A line already skipped (a source that could not be opened) is left
     // out when the file is read again: the earlier line of its name applies.
-    BOOT_ARGS args;
-    boot_defaults(&args);
-    std::vector<BOOT_SKIPPED> skipped = {{2, "cannot open"}};
+    OPTIONS_ARGS args;
+    options_defaults(&args);
+    std::vector<SETTINGS_SKIPPED> skipped = {{2, "cannot open"}};
     std::string text = "radio = sim\nradio = /dev/kex-none\n";
     char* argv[] = {(char*)"kex", nullptr};
     char message[64];
-    ASSERT_EQ(boot_apply_settings(text.data(), text.size(), 1, argv, &args, &skipped, message, sizeof message), 0);
+    ASSERT_EQ(settings_apply(text.data(), text.size(), 1, argv, &args, &skipped, message, sizeof message), 0);
     EXPECT_STREQ(args.options.radio, "sim");
     EXPECT_EQ(args.radio_line, 1);
     EXPECT_EQ(skipped.size(), 1u);
@@ -239,7 +240,7 @@ TEST_F(Settings, TheSavedMappingReadsBackAndTheRestStays) {
     ASSERT_EQ(settings_set(path, names, values, 2), 0);
     std::string text = kex_run::slurp(path);
     EXPECT_EQ(text, "# mine\nscale = 2\njoystick-axes = 2,-0,3,1\nmute = yes\njoystick = 1\n");
-    BOOT_ARGS args;
+    OPTIONS_ARGS args;
     ASSERT_TRUE(resolve(text, {}, &args).empty());
     int axes[4] = {2, 0, 3, 1}, reversed[4] = {0, 1, 0, 0};
     for (int k = 0; k < 4; k++) {
@@ -326,11 +327,11 @@ TEST_F(Settings, TheSaveLeavesAloneWhatItCannotReadAsText) {
 TEST_F(Settings, ARelativeConfigIsSavedWhereTheProgramStarted) {
     fs::create_directories(dir + "/mydata");
     write(dir + "/radio.cfg", "# mine\nscale = 2\n");
-    auto monitor = boot_sticks_monitor;
-    boot_sticks_monitor = [](int) -> int {
+    auto monitor = pc_sticks_monitor;
+    pc_sticks_monitor = [](int) -> int {
         const char* names[] = {"joystick-axes"};
         const char* values[] = {"1,0,2,3"};
-        return pc_options.scale == 2 && settings_set(pc_options.settings, names, values, 1) == 0 ? 0 : 1;
+        return run_options.scale == 2 && settings_set(run_options.settings, names, values, 1) == 0 ? 0 : 1;
     };
     std::string was = fs::current_path();
     fs::current_path(dir);
@@ -341,7 +342,7 @@ TEST_F(Settings, ARelativeConfigIsSavedWhereTheProgramStarted) {
     int argc = (int)words.size();
     EXPECT_EXIT(pc_boot(&argc, argv.data(), nullptr), ::testing::ExitedWithCode(0), "");
     fs::current_path(was);
-    boot_sticks_monitor = monitor;
+    pc_sticks_monitor = monitor;
     EXPECT_EQ(kex_run::slurp(dir + "/radio.cfg"), "# mine\nscale = 2\njoystick-axes = 1,0,2,3\n");
     EXPECT_FALSE(fs::exists(dir + "/mydata/radio.cfg"));
 }
@@ -496,8 +497,8 @@ TEST_F(Settings, SectionsHoldADevicesAndAnAircraftsShaping) {
         "aileron-expo = 0.5\n"                            // 10
         "[glider]\n"                                      // 11: no such section
         "aileron-expo = 0.9\n";                           // 12: skipped with it
-    BOOT_ARGS args;
-    std::vector<BOOT_SKIPPED> skipped = resolve(text, {}, &args);
+    OPTIONS_ARGS args;
+    std::vector<SETTINGS_SKIPPED> skipped = resolve(text, {}, &args);
     ASSERT_EQ(skipped.size(), 3u);
     EXPECT_EQ(skipped[0].line, 8);
     EXPECT_NE(skipped[0].why.find("before the first section"), std::string::npos) << skipped[0].why;
@@ -547,7 +548,7 @@ TEST_F(Settings, ASectionSavedReadsBackTheSame) {
               "# mine\nscale = 2\n\naileron-expo = 0.2\n[aircraft cadet]\naileron-expo = 0.1\n\n"
               "[joystick \"Pad\"]\naileron-ends = -31000,200,30000\naileron-expo = 0.4\nelevator-rate = 1,0.5\n"
               "switch-dual-rate = button 4\n\n[aircraft glider]\nrudder-dead-band = 0.05\n");
-    BOOT_ARGS args;
+    OPTIONS_ARGS args;
     ASSERT_TRUE(resolve(text, {}, &args).empty());
     EXPECT_EQ(args.options.scale, 2);
     SHAPE_STATE s;

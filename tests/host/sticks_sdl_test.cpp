@@ -12,7 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "host/boot.h"
+#include "host/options.h"
+#include "host/run.h"
 #include "host/png.h"
 #include "host/radio.h"
 #include "host/sticks_window.h"
@@ -37,8 +38,8 @@ protected:
         ASSERT_GE(index, 0) << SDL_GetError();
         stick = SDL_JoystickOpen(index);
         ASSERT_NE(stick, nullptr);
-        boot_defaults(&args);
-        pc_options = args.options;
+        options_defaults(&args);
+        run_options = args.options;
         lpt_detach_all();
     }
     void TearDown() override {
@@ -57,7 +58,7 @@ protected:
         return out;
     }
     SDL_Joystick* stick = nullptr;
-    BOOT_ARGS args;
+    OPTIONS_ARGS args;
 };
 
 std::string line_of(const std::string& text, const std::string& start) {
@@ -76,7 +77,7 @@ TEST_F(Sticks, TheTableShowsEveryAxisItsCentreTravelAndWhatItDrives) {
     // Host axis 2 steers sideways, 1 fore and aft, 4 reversed the rudder,
     // 3 the throttle.
     int map[4] = {2, 1, 4, 3}, reversed[4] = {0, 0, 1, 0};
-    for (int g = 0; g < 4; g++) pc_options.joy_axis[g] = map[g], pc_options.joy_reversed[g] = reversed[g];
+    for (int g = 0; g < 4; g++) run_options.joy_axis[g] = map[g], run_options.joy_reversed[g] = reversed[g];
     std::string out = table();
     EXPECT_NE(out.find("Joystick 0: Test transmitter (5 axes, 3 buttons), feeds the game port"), std::string::npos)
         << out;
@@ -144,8 +145,8 @@ TEST_F(Sticks, TheSimulatedTransmitterFollowsTheSticksAsMapped) {
     set(2, -32768);
     set(1, 0);
     int map[4] = {3, 0, 2, 1}, reversed[4] = {0, 0, 1, 0};
-    for (int g = 0; g < 4; g++) pc_options.joy_axis[g] = map[g], pc_options.joy_reversed[g] = reversed[g];
-    pc_options.radio = "sim";
+    for (int g = 0; g < 4; g++) run_options.joy_axis[g] = map[g], run_options.joy_reversed[g] = reversed[g];
+    run_options.radio = "sim";
     radio_sim_attach(radio_sim_defaults());
     std::string out = table();
     EXPECT_NE(out.find("Radio sim on LPT1: 8 channels, frame 22.50 ms"), std::string::npos) << out;
@@ -181,7 +182,7 @@ TEST_F(Sticks, EachBarIsFilledFromTheMiddleToTheValueWithTheCentreMarked) {
     sticks_refresh(&view);
     view.selected = 4;
     // The simulated transmitter beside it, following the sticks.
-    pc_options.radio = "sim";
+    run_options.radio = "sim";
     view.radio.source = "sim";
     radio_sim_attach(radio_sim_defaults());
     sticks_drive_game_port(&view);
@@ -243,7 +244,7 @@ TEST_F(Sticks, TheWindowsKeysMapTheAxesAndSaveTheMapping) {
     TEMP_DIR scratch;
     ASSERT_FALSE(scratch.path.empty());
     std::string conf = scratch.path + "/kestrix/kex.conf";
-    pc_options.settings = conf.c_str();
+    run_options.settings = conf.c_str();
     SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     // Axis 1 picked (Down twice from none), made the aileron (axis 0 takes
     // its old place, the elevator), reversed; axis 3 picked and made the

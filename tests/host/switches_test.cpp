@@ -39,7 +39,7 @@ protected:
         ASSERT_EQ(shape_setting("switch-dual-rate", "axis 3", &why), 1);
         switches_start();
         pc_events = PC_EVENTS{};
-        host_events_install();
+        pc_events_install();
     }
     void TearDown() override {
         switches_joystick = nullptr;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "host/boot.h"
+#include "host/host_headless.h"
 #include "host/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"

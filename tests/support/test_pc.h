@@ -118,7 +118,7 @@ inline void reset(void) {
     typed = 0;
     wait_calls = 0;
     key_clear();
-    host_events_install();
+    pc_events_install();
     script_clear();
     lpt_detach_all();
     line = LINE{};
