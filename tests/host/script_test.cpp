@@ -335,38 +335,95 @@ int boot_and_check(std::vector<std::string> args, const std::vector<std::string>
     return 0;
 }
 
+// What the options parser makes of a command line: 0 with args set and
+// argv left with the program's own words, or the status and its message.
+struct PARSED {
+    int status;
+    std::string message;
+    std::vector<std::string> left;
+};
+PARSED parse(std::vector<std::string> words, OPTIONS_ARGS* args) {
+    static std::vector<std::vector<std::string>> kept;   // the options point into the words
+    kept.push_back(std::move(words));
+    std::vector<char*> argv;
+    for (std::string& w : kept.back()) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int argc = (int)argv.size() - 1;
+    char message[256];
+    PARSED out;
+    out.status = options_parse(&argc, argv.data(), args, message, sizeof message);
+    out.message = message;
+    EXPECT_EQ(argv[argc], nullptr);
+    for (int i = 0; i < argc; i++) out.left.push_back(argv[i]);
+    return out;
+}
+
+// Why power-on refuses a command line before it touches a file: the
+// parser's message, or the refused combination's; "" when it is good.
+std::string refusal(const std::vector<std::string>& words) {
+    OPTIONS_ARGS args;
+    PARSED p = parse(words, &args);
+    if (p.status != 0) return p.status == PC_EXIT_USAGE ? p.message : "bad status " + std::to_string(p.status);
+    std::string why;
+    return options_refused(args, &why) ? why : "";
+}
+
 TEST_F(HostOptions, AreTakenOutAndTheProgramsArgumentsStayInOrder) {
     struct Case {
         std::vector<std::string> args, left;
-        bool (*holds)();   // what the options must have set
+        bool (*holds)(const OPTIONS_ARGS& a);   // what the options must have set
     } cases[] = {
         {{"kex", "-demo", "--headless", "--keys", "1 +2", "-d", "--scale=3", "--no-vsync", "--", "--headless"},
          {"kex", "-demo", "-d", "--headless"},
-         [] { return true; }},
-        {{"kex", "--headless"}, {"kex"}, [] { return run_options.headless == 1 && run_options.scale == 0; }},
+         [](const OPTIONS_ARGS& a) {
+             return a.options.headless == 1 && a.options.scale == 3 && a.options.no_vsync == 1 &&
+                    strcmp(a.options.keys, "1 +2") == 0;
+         }},
+        {{"kex", "--headless"}, {"kex"}, [](const OPTIONS_ARGS& a) { return a.options.headless == 1 && a.options.scale == 0; }},
         {{"kex", "--headless", "--joystick-axes=0,1,-3,2"}, {"kex"},
-         [] {
-             return run_options.joy_axis[2] == 3 && run_options.joy_reversed[2] == 1 && run_options.joy_axis[3] == 2 &&
-                    run_options.joy_reversed[0] == 0;
+         [](const OPTIONS_ARGS& a) {
+             const RUN_OPTIONS& o = a.options;
+             return o.joy_axis[2] == 3 && o.joy_reversed[2] == 1 && o.joy_axis[3] == 2 && o.joy_reversed[0] == 0 &&
+                    a.axes_given;
          }},
         {{"kex", "--headless"}, {"kex"},
-         [] {
-             return run_options.joy_axis[0] == 0 && run_options.joy_axis[1] == 1 && run_options.joy_axis[2] == 2 &&
-                    run_options.joy_axis[3] == 3 && run_options.joy_reversed[3] == 0;
+         [](const OPTIONS_ARGS& a) {
+             const RUN_OPTIONS& o = a.options;
+             return o.joy_axis[0] == 0 && o.joy_axis[1] == 1 && o.joy_axis[2] == 2 && o.joy_axis[3] == 3 &&
+                    o.joy_reversed[3] == 0 && o.joystick == -1 && !o.radio && !a.axes_given;
          }},
-        {{"kex", "--headless"}, {"kex"},
-         [] { return run_options.joystick == -1 && !run_options.radio && bios_peekw(8) == 0; }},
-        // The simulated transmitter sits on LPT1 at 378h; LPT2 and LPT3 stay empty.
-        {{"kex", "--headless", "--radio", "sim", "--radio-frame=20", "--radio-pulse", "0.9,2.1", "--radio-invert",
+        {{"kex", "--joystick", "2", "--radio", "sim", "--radio-frame=20", "--radio-pulse", "0.9,2.1", "--radio-invert",
           "--radio-channels", "4", "--radio-glitch", "7"},
          {"kex"},
-         [] { return bios_peekw(8) == 0x378 && bios_peekw(10) == 0 && bios_peekw(12) == 0; }},
-        // An empty script is allowed: it has no keys, so the run ends at the first key read.
-        {{"kex", "--headless", "--keys", ""}, {"kex"}, [] { return script_pending() != 0; }},
+         [](const OPTIONS_ARGS& a) {
+             return a.options.joystick == 2 && strcmp(a.options.radio, "sim") == 0 && a.sim_options &&
+                    a.sim.frame_ns == 20000000 && a.sim.min_ns == 900000 && a.sim.max_ns == 2100000 &&
+                    a.sim.inverted && a.sim.channels == 4 && a.sim.glitch == 7;
+         }},
+        // An empty script is a script without keys.
+        {{"kex", "--keys", ""}, {"kex"}, [](const OPTIONS_ARGS& a) { return a.options.keys && !a.options.keys[0]; }},
+        // --help shows the text, whatever follows.
+        {{"kex", "--help", "--frobnicate"}, {"kex"}, [](const OPTIONS_ARGS& a) { return a.help == 1; }},
     };
-    for (const Case& c : cases)
-        EXPECT_EXIT(exit(boot_and_check(c.args, c.left) || !c.holds()), ::testing::ExitedWithCode(0), "")
-            << c.args.back();
+    for (const Case& c : cases) {
+        OPTIONS_ARGS args;
+        PARSED p = parse(c.args, &args);
+        EXPECT_EQ(p.status, 0) << c.args.back() << ": " << p.message;
+        EXPECT_EQ(p.left, c.left) << c.args.back();
+        EXPECT_TRUE(c.holds(args)) << c.args.back();
+    }
+}
+
+TEST_F(HostOptions, PowerOnPutsTheTransmitterOnLptOneAndCreatesTheRecording) {
+    // The simulated transmitter sits on LPT1 at 378h; LPT2 and LPT3 stay empty.
+    EXPECT_EXIT(exit(boot_and_check({"kex", "--headless", "--radio", "sim", "--radio-channels", "4"}, {"kex"}) ||
+                     bios_peekw(8) != 0x378 || bios_peekw(10) != 0 || bios_peekw(12) != 0),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(exit(boot_and_check({"kex", "--headless"}, {"kex"}) || run_options.radio || bios_peekw(8) != 0),
+                ::testing::ExitedWithCode(0), "");
+    // An empty script is allowed: it has no keys, so the run ends at the first key read.
+    EXPECT_EXIT(exit(boot_and_check({"kex", "--headless", "--keys", ""}, {"kex"}) || script_pending() == 0),
+                ::testing::ExitedWithCode(0), "");
     // The recording is named relative to where kex started, and created.
     TEMP_DIR scratch;
     std::string where = scratch.path + "/r.keys";
@@ -381,21 +438,18 @@ TEST_F(HostOptions, AreTakenOutAndTheProgramsArgumentsStayInOrder) {
     EXPECT_EQ(access(where.c_str(), F_OK), 0);
 }
 
-TEST_F(HostOptions, MistakesAreNamedAndExitWithStatusTwo) {
+TEST_F(HostOptions, MistakesAreNamed) {
     struct Case {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
         {{"kex", "--headless", "--frobnicate"}, "unknown option --frobnicate"},
-        {{"kex", "--headless", "--keys"}, "--keys"},
-        {{"kex", "--headless", "--screenshot="}, "--screenshot"},
+        {{"kex", "--headless", "--keys"}, "needs a value: --keys"},
+        {{"kex", "--headless", "--screenshot="}, "needs a value: --screenshot"},
         {{"kex", "--headless", "--scale", "9"}, "9"},
         {{"kex", "--headless", "--scale=0"}, "0"},
         {{"kex", "--headless", "--scale", "2x"}, "2x"},
-        {{"kex", "--headless=1"}, "--headless"},
-        {{"kex", "--headless", "--keys", "1 Bogus +3"}, "\"Bogus\""},
-        {{"kex", "--headless", "--keys-file", "/nonexistent/keys.txt"}, "/nonexistent/keys.txt"},
-        {{"kex", "--headless", "--data", "/nonexistent/data"}, "/nonexistent/data"},
+        {{"kex", "--headless=1"}, "takes no value: --headless"},
         {{"kex", "--headless", "--joystick-axes", "0,1,2"}, "0,1,2"},
         {{"kex", "--headless", "--joystick-axes", "0,1,2,3,4"}, "0,1,2,3,4"},
         {{"kex", "--headless", "--joystick-axes", "0,1,2,16"}, "0,1,2,16"},
@@ -414,17 +468,98 @@ TEST_F(HostOptions, MistakesAreNamedAndExitWithStatusTwo) {
         {{"kex", "--headless", "--radio", "sim", "--radio-frame", "58"}, "under 50 ms"},
         {{"kex", "--headless", "--radio", "sim", "--radio-channels", "1", "--radio-frame", "60",
           "--radio-pulse", "1.0,55"}, "under 50 ms"},
-        {{"kex", "--headless", "--keys-file", "/"}, "is a directory"},
         {{"kex", "--headless", "--radio", "sim", "--radio-pulse", "2.0,1.0"}, "longest pulse"},
         {{"kex", "--headless", "--radio", "sim", "--radio-pulse", "1.0"}, "1.0"},
         {{"kex", "--headless", "--radio", "sim", "--radio-pulse", "1.0,2.0,3.0"}, "1.0,2.0,3.0"},
         {{"kex", "--headless", "--radio", "sim", "--radio-glitch", "-3"}, "-3"},
         {{"kex", "--headless", "--radio", "sim", "--radio-invert=1"}, "--radio-invert"},
+        {{"kex", "--radio", "wav:"}, "needs a file name"},
+    };
+    for (const Case& c : cases) {
+        std::string why = refusal(c.args);
+        EXPECT_NE(why.find(c.message), std::string::npos) << c.args.back() << ": \"" << why << "\"";
+    }
+    // The good neighbours of those refused are taken.
+    for (const std::vector<std::string>& good : std::vector<std::vector<std::string>>{
+             {"kex", "--scale", "8"}, {"kex", "--joystick-axes", "15,0,-1,2"}, {"kex", "--joystick", "0"},
+             {"kex", "--radio", "sim", "--radio-channels", "1"}, {"kex", "--radio", "sim", "--radio-glitch", "0"}})
+        EXPECT_EQ(refusal(good), "") << good.back();
+}
+
+// What power-on finds wrong once it reads files and the script: status 2,
+// the fault named.
+TEST_F(HostOptions, MistakesInFilesAndScriptsExitWithStatusTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"kex", "--headless", "--frobnicate"}, "unknown option --frobnicate\nkex: try --help"},
+        {{"kex", "--headless", "--radio-channels", "4"}, "give --radio sim"},
+        {{"kex", "--headless", "--keys", "1 Bogus +3"}, "\"Bogus\""},
+        {{"kex", "--headless", "--keys-file", "/nonexistent/keys.txt"}, "/nonexistent/keys.txt"},
+        {{"kex", "--headless", "--data", "/nonexistent/data"}, "/nonexistent/data"},
+        {{"kex", "--headless", "--keys-file", "/"}, "is a directory"},
         {{"kex", "--headless", "--keys", "1 joy:ax=2"}, "joy:ax=2"},
     };
     for (const Case& c : cases)
         EXPECT_EXIT(boot_and_check(c.args, {}), ::testing::ExitedWithCode(2), c.message)
             << c.args.back();
+}
+
+// A recording's header lies under the command line: what the command line
+// gives stays as it gave it (a repeat by value included), the header's
+// other options are added, and nothing else of the command line's changes.
+TEST_F(HostOptions, ARecordingsHeaderIsAppliedUnderTheCommandLine) {
+    struct Case {
+        const char* header;
+        std::vector<std::string> command;
+        const char* refused;   // null: taken
+        bool (*holds)(const OPTIONS_ARGS& a);
+    } cases[] = {
+        {"# kex --zoom 2 --wind 4/90\n1 q", {"kex", "--headless", "--zoom", "2.0", "--scale", "3"}, nullptr,
+         [](const OPTIONS_ARGS& a) {
+             return a.options.zoom == 2.0 && strcmp(a.given[options_find("zoom", 4) - options_table], "2.0") == 0 &&
+                    a.options.air && a.options.wind_ms == 4 && a.options.wind_from == 90 && a.options.scale == 3 &&
+                    a.options.headless;
+         }},
+        {"# kex --autozoom --flight real\n", {"kex", "--mute"}, nullptr,
+         [](const OPTIONS_ARGS& a) { return a.options.autozoom && a.options.flight_real && a.options.mute; }},
+        {"# kex --zoom 2\n", {"kex", "--zoom", "3"}, "flown with --zoom 2; the command line gives --zoom 3", nullptr},
+        {"# kex --zoom 2\n", {"kex", "--autozoom"}, "flown without --autozoom; the command line gives --autozoom",
+         nullptr},
+        {"# kex --scale 2\n", {"kex"}, "does not change the flight: --scale", nullptr},
+        {"# kex --zoom 'open\n", {"kex"}, "quote left open", nullptr},
+        {"# kex --zoom 99\n", {"kex"}, "the recording's header: --zoom takes", nullptr},
+        {"# kex -d\n", {"kex"}, "no option: -d", nullptr},
+    };
+    for (const Case& c : cases) {
+        OPTIONS_ARGS args;
+        PARSED p = parse(c.command, &args);
+        ASSERT_EQ(p.status, 0) << p.message;
+        std::vector<char*> command_line;   // as main was given it
+        for (const std::string& w : c.command) command_line.push_back((char*)w.c_str());
+        command_line.push_back(nullptr);
+        const OPTIONS_ARGS command = args;
+        std::vector<char*> over;
+        std::string why;
+        int status = options_apply_header(c.header, command, command_line, &args, &over, &why);
+        if (c.refused) {
+            EXPECT_EQ(status, PC_EXIT_USAGE) << c.header;
+            EXPECT_NE(why.find(c.refused), std::string::npos) << c.header << ": " << why;
+            continue;
+        }
+        ASSERT_EQ(status, 0) << c.header << ": " << why;
+        EXPECT_TRUE(c.holds(args)) << c.header;
+        // The same as parsing the header's words and then the command line's
+        // over the defaults, which the settings file is laid under.
+        OPTIONS_ARGS again;
+        options_defaults(&again);
+        std::vector<char*> words(over);   // ends in its null
+        int count = (int)over.size() - 1;
+        char message[256];
+        ASSERT_EQ(options_parse_over(&count, words.data(), &again, message, sizeof message), 0) << message;
+        EXPECT_EQ(memcmp(&again.options, &args.options, sizeof args.options), 0) << c.header;
+    }
 }
 
 // What `kex --help` prints, read from a child's standard output.
