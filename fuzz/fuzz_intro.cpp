@@ -10,6 +10,7 @@
 
 #include "frontend/intro1.h"
 #include "host/boot.h"
+#include "host/host_headless.h"
 #include "pc/host.h"
 #include "program/check.h"
 #include "fuzz/fuzz_support.h"

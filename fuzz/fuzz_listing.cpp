@@ -16,6 +16,7 @@
 
 #include "frontend/intro1.h"
 #include "host/boot.h"
+#include "host/host_headless.h"
 #include "pc/bgi.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"

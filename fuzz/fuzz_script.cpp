@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "host/boot.h"
+#include "host/host_headless.h"
 #include "host/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"

@@ -17,6 +17,7 @@
 
 #include "host/datadir.h"
 #include "host/finish.h"
+#include "host/host_headless.h"
 #include "host/link.h"
 #include "host/options.h"
 #include "host/output.h"

@@ -4,7 +4,6 @@
 #pragma once
 #include <cstddef>
 
-#include "host/host_headless.h"
 #include "host/run.h"
 #include "pc/host.h"
 

@@ -1,7 +1,8 @@
 // The host options: their table, the values they take, the usage text, the
 // combinations refused and a recording's header of them. Nothing here
-// touches a file, changes directory or exits: each reader returns a status
-// and its message, so that callers and tests decide.
+// opens a file, changes directory or exits (options_refused only looks
+// whether a pulse train's file is also an output): each reader returns a
+// status and its message, so that callers and tests decide.
 #pragma once
 #include <cstddef>
 #include <string>

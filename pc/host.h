@@ -26,7 +26,7 @@ struct PC_HOST {
     // Called by pc_joystick (pc/sticks.cpp) when no script moves the stick.
     int (*joystick)(int axes[4]);
     // Called once when the host is detached (pc/host.cpp, at the wind-down;
-    // host/boot.cpp at the end of a run).
+    // host/finish.cpp at the end of a run).
     void (*close)(void);
     // The program's own timing of its pictures (null: not wanted), told as
     // it happens, at no emulated time: PC_RETRACE_TAKEN, a status read
@@ -49,8 +49,8 @@ extern PC_HOST pc_host_detached;
 // Events from outside the machine. Every member may be left null: then
 // nothing is scripted and nothing recorded. pc_events_install
 // (host/boot.cpp) sets them to the key script's (host/script.cpp), the
-// recording's (host/record.cpp) and the sound's (host/sound.cpp); the PC
-// calls them as each says.
+// recording's (host/record.cpp) and the end of the run's (host/finish.cpp);
+// the PC calls them as each says.
 struct PC_EVENTS {
     // Called through pc_events_pending and pc_events_next_due_ns
     // (pc/host.cpp), by the clock's slow path and the web host.

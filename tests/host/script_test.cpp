@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/boot.h"
+#include "host/host_headless.h"
 #include "host/options.h"
 #include "host/script.h"
 #include "pc/clock.h"

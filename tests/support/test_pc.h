@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/boot.h"
+#include "host/host_headless.h"
 #include "host/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"
