@@ -414,9 +414,8 @@ void radio_step(BOOT& b) {
 }
 
 // Every option is checked: the monitor runs in place of the flight, or the
-// outputs are opened (temporary files until the run completes them), then
-// the host.
-void host_step(BOOT& b, PC_WINDOW_OPENER open_window) {
+// outputs are opened (temporary files until the run completes them).
+void open_step(const BOOT& b) {
     std::string header, why;
     if ((run_options.record || !scores_path.empty()) &&
         options_header(b.args, b.simulated, radio_wav_path, &header, &why) != 0)
@@ -454,7 +453,10 @@ void host_step(BOOT& b, PC_WINDOW_OPENER open_window) {
         output_discard(&run_log);
         fail(PC_EXIT_FAILED, "cannot write the sound", why.c_str());
     }
+}
 
+// The host, and the end of the run that completes the outputs.
+void host_step(PC_WINDOW_OPENER open_window) {
     switches_start();
     pc_no_vsync = run_options.no_vsync;
     vga_reset(3);
@@ -485,7 +487,8 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     outputs_step(b);
     data_step(b);
     radio_step(b);
-    host_step(b, open_window);
+    open_step(b);
+    host_step(open_window);
 }
 
 void pc_events_install(void) {
