@@ -2,7 +2,8 @@
 # The include rules: pc/ (the machine) includes nothing above it; host/
 # includes pc/ and nothing of the simulator; the simulator's folders include
 # pc/ but never host/ (program/ wires the two together); only the window
-# host's files include SDL.
+# host's files include SDL; the option table (host/options.cpp) opens, changes
+# directory and exits nowhere; input/sync does not include input/keys.h.
 # Usage: layering.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
 src=$2
@@ -27,6 +28,22 @@ done
 found=$(grep -EHn '#include [<"]SDL' $(find "$src" -path "$src/build" -prune -o \( -name '*.cpp' -o -name '*.h' \) -print) | grep -Ev "^$src/(host/[a-z_]*_sdl|tests/host/[a-z_]*_sdl_test)\.cpp:" || true)
 if [ -n "$found" ]; then
     echo "FAIL: SDL included outside the window host (host/*_sdl.cpp):"
+    echo "$found"
+    status=1
+fi
+# The option table and its parsers return a status: they open no file,
+# change no directory and end nothing.
+found=$(grep -EHn '\b(exit|_exit|abort|chdir|fopen|open|opendir)\(' "$src/host/options.cpp" || true)
+if [ -n "$found" ]; then
+    echo "FAIL: host/options.cpp opens, changes directory or exits:"
+    echo "$found"
+    status=1
+fi
+# The frame's sampling reaches the keyboard's rates through input/setup.h,
+# not the keyboard's commands, which include it.
+found=$(grep -EHn '#include "input/keys.h"' "$src/input/sync.cpp" "$src/input/sync.h" || true)
+if [ -n "$found" ]; then
+    echo "FAIL: input/sync includes input/keys.h (input_setup is in input/setup.h):"
     echo "$found"
     status=1
 fi
