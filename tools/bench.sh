@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every benchmark and prints one table (Markdown, for the README):
+# Runs every benchmark and prints one table (Markdown, for docs/benchmarks.md):
 # the headless frame loop and its instructions a frame (callgrind), the -d
 # figure, the background redraw, the adapter's byte paths, the aircraft's
 # frame, the intro, the present at each window size, the data checker, the

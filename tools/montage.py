@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Crops 8-bit RGB PNG pictures (as kex writes them) and puts them side by
-side, scaled by a whole factor: the README's picture rows.
+side, scaled by a whole factor: the picture rows of the docs.
 
 Usage: montage.py OUT.png X Y W H SCALE IN.png...
 """

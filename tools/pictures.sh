@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the README's pictures from headless runs of the bundled data.
+# Makes the pictures of the README and docs/ from headless runs of the bundled data.
 # Usage: tools/pictures.sh [KEX_BINARY]
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -191,7 +191,7 @@ TEST_F(Sticks, EachBarIsFilledFromTheMiddleToTheValueWithTheCentreMarked) {
     EXPECT_EQ(view.radio.channels, 8);
     static uint32_t rgb[STICKS_W * STICKS_H];
     sticks_render(view, rgb);
-    // The picture for the README, when asked for.
+    // The picture for docs/controls.md, when asked for.
     if (const char* picture = getenv("KEX_STICKS_PICTURE")) {
         EXPECT_EQ(png_write_rgb(picture, rgb, STICKS_W, STICKS_H), 0);
     }

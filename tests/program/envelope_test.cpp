@@ -2,7 +2,7 @@
 // headless by a key script, must take off, cruise, fly level at full
 // throttle, stall and recover, land and crash as its kind does. The checks
 // read the telemetry against tolerances in world units; the scripts' waits
-// only set the manoeuvres up. The README's fleet table gives the measured
+// only set the manoeuvres up. The fleet table (docs/fleet.md) gives the measured
 // figures: each case with a figure finds it, as measured, in its aircraft's
 // row.
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ struct Case {
     Check check;
     double limit;
     const char* keys;  // the aircraft is the only one offered, so '1' chooses it
-    // The README's words for the case's figure, a printf format of the
+    // The fleet table's words for the case's figure, a printf format of the
     // measured value (units, per second) as its row of the fleet table has it.
     const char* readme = nullptr;
 };
@@ -119,22 +119,22 @@ Telemetry fly(const std::string& dir, const Case& c) {
     return kex_run::read_log(log);
 }
 
-// The aircraft's row of the README's fleet table.
+// The aircraft's row of the fleet table in docs/fleet.md.
 std::string readme_row(const char* aircraft) {
-    std::string readme = kex_run::slurp(std::string(KEX_SOURCE_DIR) + "/README.md");
+    std::string readme = kex_run::slurp(std::string(KEX_SOURCE_DIR) + "/docs/fleet.md");
     size_t at = readme.find(std::string(" | `") + aircraft + "` | ");
     if (at == std::string::npos) return "";
     size_t start = readme.rfind('\n', at) + 1;
     return readme.substr(start, readme.find('\n', at) - start);
 }
 
-// The README gives the case's figure as measured.
+// The fleet table gives the case's figure as measured.
 void expect_readme_figure(const Case& c, double measured) {
     ASSERT_NE(c.readme, nullptr);
     char words[128];
     snprintf(words, sizeof words, c.readme, measured);
     std::string row = readme_row(c.aircraft);
-    EXPECT_NE(row.find(words), std::string::npos) << "README.md's row of " << c.aircraft << " should say \""
+    EXPECT_NE(row.find(words), std::string::npos) << "docs/fleet.md's row of " << c.aircraft << " should say \""
                                                   << words << "\":\n" << row;
     std::printf("[ %s ] %s\n", c.aircraft, words);
 }

@@ -21,7 +21,7 @@ local HTTP server.
 Usage: browser_test.py KEX_BINARY SOURCE_DIR [--fps SECONDS]
 Prints 'N passed, N failed' at the end; exit status 1 when a check failed.
        browser_test.py --picture FILE SOURCE_DIR
-writes a picture of the whole page in flight (for the README).
+writes a picture of the whole page in flight (for docs/web.md).
        browser_test.py --fps-only SECONDS SOURCE_DIR
 only measures normal mode's pictures per second (bench/web_fps.sh).
 """
