@@ -62,6 +62,23 @@ plot cadet "2 9 +200 Down*3 +300 Up*3 Right*10 +60 Left*10 1 +920 q"
 plot glider "3 9 +400 Down*2 +900 Up*3 Right*10 +60 Left*10 1 +2010 q"
 plot jet "4 9 +300 Down*3 +300 Up*3 1 +970 q"
 plot stunt "5 9 +200 Down*3 +80 Up*3 1 +1020 q"
+# The real flight model: a circuit of the cadet (take-off, four turns to the
+# left, the throttle closed and a landing), and the stunt slowed with the
+# stick back into a stall, spun with full rudder, recovered with opposite
+# rudder and the stick forward, and pulled out of the dive.
+rep() {  # GROUP COUNT: the key group COUNT times
+    local i out=""
+    for ((i = 0; i < $2; i++)); do out="$out $1"; done
+    echo "$out"
+}
+plot_real() {  # NAME SCRIPT
+    "$kex" --headless --data data --flight real --keys "$2" --log "$flights/$1.csv" >/dev/null
+    "$kex" --plot "$flights/$1.csv" "$out/plot-$1.png"
+}
+turn="Left*2 +20 Down*2 +20 Left +20 Down*2 +20 Left +20 Down*2 +20 Left +20 Down*2 +10 Right*3 +10 Right"
+plot_real real-circuit "2 9 +250 Down*2 +20 Down*2 +300 7 +200 $turn +250 $turn +350 $turn +250 $turn +60 1 +1500 q"
+plot_real real-spin "5 9 +200 Down*3 +1000 1 Up*2 +60 $(rep "Down +16" 16) $(rep "Down*2 ,*2 +4" 60) \
+$(rep ".*2 +4" 6) $(rep "Up +8" 3) +60 $(rep "Down*2 +6" 7) +30 q"
 rm -r "$flights"
 # The stick monitor, as its test draws it with a virtual joystick and the
 # simulated transmitter.
