@@ -26,6 +26,7 @@ static const double GROUND_Z = -10.0 * UNIT_M;  // m
 static const double SLIP_SPEED = 0.1;           // m/s below which friction eases to nothing
 static const double POST_STALL_DRAG = 1.2;      // drag growth past the stall, per sin^2 alpha
 static const double POST_STALL_AFT = 0.25;      // chords the wing's force moves aft, fully stalled
+static const double TAIL_SPAN_EFFICIENCY = 0.8;  // of the tailplane and the fin, as the fleet's wings have
 
 // ---------------------------------------------------------------- the file
 
@@ -265,6 +266,15 @@ static double stall_aft(const REAL_SURFACE* s, double alpha) {
 
 // ---------------------------------------------------------------- set-up
 
+// The induced drag factor of a tail surface, 1 / (pi e A), from its lift
+// slope: a = 2 pi A / (A + 2) gives the aspect ratio A. Its lift is the
+// aircraft's too, and costs drag as the wing's does.
+static double tail_induced_k(double slope) {
+    if (slope <= 0) return 0;
+    double aspect = slope < 2 * PI - 0.01 ? 2 * slope / (2 * PI - slope) : 2 * (2 * PI - 0.01) / 0.01;
+    return 1.0 / (PI * TAIL_SPAN_EFFICIENCY * aspect);
+}
+
 static void body_offset(const REAL_AIRCRAFT* a, const double at_units[3], double r[3]) {
     for (int k = 0; k < 3; k++) r[k] = (at_units[k] - a->cg_m[k]) * UNIT_M;
 }
@@ -297,6 +307,7 @@ void real_prepare(REAL_AIRCRAFT* a, const FDM* d) {
     body_offset(a, tat, t->r);
     t->n[2] = 1;
     t->area = d->tail_area, t->slope = d->tail_slope;
+    t->k = tail_induced_k(d->tail_slope);
     t->cl_max = 0.9, t->cl_min = -0.9, t->drop = 2.0;
     t->incidence = d->tail_incidence * DEG;
     t->control = 1;
@@ -307,6 +318,7 @@ void real_prepare(REAL_AIRCRAFT* a, const FDM* d) {
     body_offset(a, fat, fin->r);
     fin->n[0] = 1;
     fin->area = d->fin_area, fin->slope = d->fin_slope;
+    fin->k = tail_induced_k(d->fin_slope);
     fin->cl_max = 0.9, fin->cl_min = -0.9, fin->drop = 2.0;
     fin->control = 2;
     fin->shift = d->rudder[0] * DEG * d->rudder[1];  // nose left: the fin pushes the tail right

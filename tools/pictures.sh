@@ -62,6 +62,19 @@ plot cadet "2 9 +200 Down*3 +300 Up*3 Right*10 +60 Left*10 1 +920 q"
 plot glider "3 9 +400 Down*2 +900 Up*3 Right*10 +60 Left*10 1 +2010 q"
 plot jet "4 9 +300 Down*3 +300 Up*3 1 +970 q"
 plot stunt "5 9 +200 Down*3 +80 Up*3 1 +1020 q"
+# The real flight model: a circuit of the cadet by keys (take-off, four
+# turns to the left, the throttle closed and a landing); and the stunt on a
+# scripted stick (r: its third axis is the rudder) slowed in steps with the
+# throttle closed, spun with the stick back and full rudder, recovered with
+# opposite rudder and the stick forward, and pulled out of the dive.
+plot_real() {  # NAME SCRIPT
+    "$kex" --headless --data data --flight real --keys "$2" --log "$flights/$1.csv" >/dev/null
+    "$kex" --plot "$flights/$1.csv" "$out/plot-$1.png"
+}
+turn="Left*2 +20 Down*2 +20 Left +20 Down*2 +20 Left +20 Down*2 +20 Left +20 Down*2 +10 Right*3 +10 Right"
+plot_real real-circuit "2 9 +250 Down*2 +20 Down*2 +300 7 +200 $turn +250 $turn +350 $turn +250 $turn +60 1 +1500 q"
+plot_real real-spin "5 joy:ax=0 +30 r 9 +170 joy:ay=0.3 +30 joy:ay=0 +1300 1 joy:ay=0.05 +600 joy:ay=0.1 +900 \
+joy:ay=1 joy:bx=1 +180 joy:bx=-1 joy:ay=-0.2 +30 joy:bx=0 joy:ay=0 +20 joy:ay=0.2 +90 joy:ay=0 9 +300 q"
 rm -r "$flights"
 # The stick monitor, as its test draws it with a virtual joystick and the
 # simulated transmitter.

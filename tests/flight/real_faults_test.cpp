@@ -22,17 +22,6 @@ struct FLEET_AIRCRAFT {
 
 double stall_speed(const FDM& d) { return sqrt(2 * d.mass * GRAVITY / (AIR_DENSITY * d.wing_area * d.cl_max)); }
 
-double lowest_wheel(const REAL_AIRCRAFT* a) {
-    double low = 1e9;
-    for (int w = 0; w < a->d.wheels; w++) {
-        double r[3], rw[3];
-        for (int k = 0; k < 3; k++) r[k] = (a->d.wheel[w].at[k] - a->cg_m[k]) * UNIT_M;
-        rb_mat_vec(a->s.R, r, rw);
-        low = fmin(low, a->s.x[2] + rw[2] + 10.0 * UNIT_M);
-    }
-    return low;
-}
-
 TEST(RealFaults, NoAircraftLeavesTheGroundBelowItsStallSpeed) {
     for (const char* name : FLEET) {
         auto* f = new FLEET_AIRCRAFT(name);
