@@ -21,6 +21,7 @@
 
 #include "host/boot.h"
 #include "host/host_web.h"
+#include "host/link.h"
 #include "host/png.h"
 #include "host/radio.h"
 #include "host/script.h"
@@ -33,6 +34,10 @@
 namespace {
 
 const uint64_t MS = 1000000;
+// A link's recording, and the recording of a flight that names none.
+#define SHARE_DIR "/share"
+#define LINK_FILE SHARE_DIR "/link.keys"
+#define SHARE_FILE SHARE_DIR "/flight.keys"
 // As in the window host: a picture at a retrace after RETRACE_GAP, else
 // after ANY_GAP; a PC further behind the page clock than MAX_LAG does not
 // race to catch up.
@@ -84,6 +89,54 @@ EM_JS(void, page_stop, (int index, double retrace), {
 // (or at most ms milliseconds, where a hidden page draws none).
 EM_ASYNC_JS(void, page_next_frame, (int ms), {
     await new Promise(function(resolve) { Module.kexAfterFrame(resolve, ms); });
+});
+// A recording in the page's address, as kex --link makes it:
+// #replay=DATA&data=HASH, DATA raw deflate in base64url. The page inflates
+// it with the browser's DecompressionStream into file `path` and returns
+// "R" and the data hash it holds; "E" and why it cannot; null when the
+// address holds no recording. A link longer than max_chars, or one that
+// inflates to more than max_bytes, is refused.
+EM_ASYNC_JS(char*, page_link, (const char* path_c, int max_chars, double max_bytes), {
+    var path = UTF8ToString(path_c);
+    var answer = function(t) {
+        var n = lengthBytesUTF8(t) + 1, p = _malloc(n);
+        stringToUTF8(t, p, n);
+        return p;
+    };
+    var fragment = location.hash || "";
+    if (fragment.indexOf("#replay") !== 0 && fragment.indexOf("&replay") < 0) return 0;
+    if (location.href.length > max_chars)
+        return answer("Ethe link is " + location.href.length + " characters, more than the " + max_chars +
+                      " a link may be (mail and chat programs cut longer ones): send the flight's recording file");
+    var params = new URLSearchParams(fragment.substring(1));
+    var data = params.get("replay");
+    if (!data) return answer("Ethe link holds no recording (#replay=...)");
+    if (!/^[A-Za-z0-9_-]*$/.test(data) || data.length % 4 === 1)
+        return answer("Ethe link's recording is not base64url (letters, digits, - and _): the link was changed or cut");
+    var binary = atob(data.replace(/-/g, "+").replace(/_/g, "/") + "===".substring(0, (4 - data.length % 4) % 4));
+    var packed = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; i++) packed[i] = binary.charCodeAt(i);
+    var chunks = [], total = 0;
+    try {
+        var reader = new Blob([packed]).stream().pipeThrough(new DecompressionStream("deflate-raw")).getReader();
+        for (;;) {
+            var got = await reader.read();
+            if (got.done) break;
+            total += got.value.length;
+            if (total > max_bytes) {
+                reader.cancel();
+                return answer("Ethe link's recording is larger than a key script may be (" + max_bytes + " bytes)");
+            }
+            chunks.push(got.value);
+        }
+    } catch (e) {
+        return answer(/truncat|end of|incomplete/i.test(String(e)) ? "Ethe link is truncated: part of it was cut off"
+                                                               : "Ethe link's recording is not deflate data");
+    }
+    var text = new Uint8Array(total), at = 0;
+    for (var c of chunks) { text.set(c, at); at += c.length; }
+    FS.writeFile(path, text);
+    return answer("R" + (params.get("data") || ""));
 });
 EM_JS(char*, page_query, (void), {
     var q = location.search || "";
@@ -173,6 +226,11 @@ void queue_key(int code) {
 EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
     if (e->ctrlKey || e->altKey || e->metaKey) return 0;
     const char* key = e->key;
+    if (pc_options.replay) {   // no key reaches a replayed flight; Esc ends the replay
+        if (strcmp(key, "Escape") != 0) return 0;
+        end_requested = 1;
+        return 1;
+    }
     if (key[0] && !key[1]) {
         unsigned char c = (unsigned char)key[0];
         if (c < 0x20 || c >= 0x7F) return 0;
@@ -249,6 +307,9 @@ uint64_t retrace_next_due_ns(void) {
 
 void retrace_deliver(uint64_t now_ns) {
     script_deliver_due(now_ns);
+    // A replay's recording used up: the run winds down as a headless one
+    // does, at the program's next look for a key.
+    if (pc_options.replay && !script_pending_events()) host_web.headless = 1;
     uint64_t index = pc_retrace_index(now_ns);
     if (pc_host != &host_web || index == shown_retrace || now_ns - pc_retrace_start(index) >= RETRACE_NS) return;
     shown_retrace = index;
@@ -271,6 +332,16 @@ void catch_up(void) {
 // As the window host: time catches up before input is taken, so that a
 // recorded key replays at the time the program read it.
 void web_wait_input(void) {
+    if (pc_options.replay) {
+        // A replay waits for the recording's next key as headless does,
+        // paced by the page's clock, and never catches up past it.
+        if (vga_dirty) render_and_show(0);
+        uint64_t due = pc_events_next_due_ns(), now = pace_clock_ns();
+        if (due > now) yield(due - now < INPUT_WAIT_MS * MS ? (int)((due - now) / MS) + 1 : INPUT_WAIT_MS);
+        if (due != UINT64_MAX && pace_clock_ns() >= due && due > pc_ns) pc_ns = due;
+        act_on_end();
+        return;
+    }
     catch_up();
     if (!key_pending()) {
         if (vga_dirty) render_and_show(0);
@@ -346,6 +417,34 @@ void host_web_arguments(int* argc, char*** argv) {
         fprintf(stderr, "kex: %s\n", why.c_str());   // the page shows it
         exit(PC_EXIT_USAGE);
     }
+    // The bundled data's hash, which the links the page makes hold and the
+    // links it replays must hold.
+    static std::string data_hash = link_data_hash(WEB_DATA_DIR);
+    EM_ASM({ Module.kexDataHash = UTF8ToString($0); Module.kexLinkMax = $1; }, data_hash.c_str(),
+           (int)LINK_MAX_CHARS);
+    mkdir(SHARE_DIR, 0777);
+    char* link = page_link(LINK_FILE, LINK_MAX_CHARS, (double)LINK_MAX_SCRIPT);
+    if (link) {
+        std::string got = link;
+        free(link);
+        if (got[0] != 'R') {
+            fprintf(stderr, "kex: %s\n", got.c_str() + 1);
+            exit(PC_EXIT_USAGE);
+        }
+        std::string hash = got.substr(1);
+        if (!hash.empty() && hash != data_hash) {
+            fprintf(stderr, "kex: the link was flown on other data (%s) than this page's (%s): it would not fly the same\n",
+                    hash.c_str(), data_hash.c_str());
+            exit(PC_EXIT_USAGE);
+        }
+        query.args.insert(query.args.begin() + 2, "--replay=" LINK_FILE);
+    } else if (!query.test) {
+        // Every flight of the page is recorded, so that the page can offer a
+        // link to it; record= names the file to download as well.
+        int recorded = 0;
+        for (const std::string& a : query.args) recorded |= a.rfind("--record=", 0) == 0;
+        if (!recorded) query.args.insert(query.args.begin() + 2, "--record=" SHARE_FILE);
+    }
     arg_text = query.args;
     for (std::string& a : arg_text) arg_pointers.push_back(a.data());
     arg_pointers.push_back(nullptr);
@@ -365,7 +464,10 @@ PC_HOST* host_web_open(int scale, int) {
         render_and_show(1);
         return &host_web_test;
     }
+    EM_ASM({ Module.kexRecording = $0 ? UTF8ToString($0) : ""; Module.kexReplaying = $1; },
+           pc_options.record, pc_options.replay != nullptr);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, 1, on_key);
+    script_pending_events = pc_events.pending;
     script_next_due = pc_events.next_due_ns;
     script_deliver_due = pc_events.deliver;
     pc_events.next_due_ns = retrace_next_due_ns;

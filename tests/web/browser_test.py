@@ -14,6 +14,9 @@ local HTTP server.
   and differs from the one that does not; its recording replays headless.
 - Keys typed on the page (Input.dispatchKeyEvent) fly a flight whose
   recording replays headless the same.
+- A flight's link, the page's own and one made by kex --link: it holds the
+  recording and the data hash, and replays to the headless pictures and log;
+  hostile links are refused with a clear message.
 - What a page cannot do (a parallel port) is refused with its message.
 - Normal mode: the page flies paced by its own clock and draws pictures at its
   animation frames; with --fps SECONDS it reports the pictures per second.
@@ -513,6 +516,73 @@ def main():
             checks.check(status == "0" and tokens_typed[:4] == ["1", "9", "Down", "c"] and why is None and rows > 50,
                          f"keyboard: typed keys {tokens_typed} fly {rows} rows that replay headless the same"
                          + (f": {why}" if why else ""))
+
+            # The page's link to the typed flight: its fragment holds the very
+            # recording offered for download and the data's hash as kex --link
+            # writes them, and opened it replays the flight as headless does.
+            share = browser.wait_for("(document.getElementById('share-link') || {}).href", 30, "the share link")
+            fragment = urllib.parse.parse_qs(urllib.parse.urlsplit(share).fragment)
+            packed = base64.urlsafe_b64decode(fragment["replay"][0] + "=" * (-len(fragment["replay"][0]) % 4))
+            desktop = subprocess.run([kex, "--link", os.path.join(work, "typed.keys")], cwd=data, check=True,
+                                     capture_output=True, text=True).stdout.strip()
+            desktop_hash = urllib.parse.parse_qs(urllib.parse.urlsplit(desktop).fragment)["data"][0]
+            checks.check(share.startswith(base + "#replay=") and zlib.decompress(packed, -15).decode() == typed
+                         and fragment["data"] == [desktop_hash],
+                         f"share: the page's link ({len(share)} characters) holds the flight's recording and the "
+                         f"data hash kex --link gives ({desktop_hash})")
+            browser.open_page(base + "?log=shared.csv#" + urllib.parse.urlsplit(share).fragment,
+                              before_load=NO_PAD_HOOK)
+            status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the shared flight's end")
+            rows, differing, largest, why = compare_csv(open(os.path.join(work, "typed.csv")).read(),
+                                                        browser.eval("kex.file('shared.csv')") or "")
+            checks.check(status == "0" and why is None and rows > 50,
+                         f"share: the page's link replays in the page as the flight's recording does headless, "
+                         f"{rows} rows" + (f": {why}" if why else ""))
+
+            # A link made on the desktop by kex --link, with an option in its
+            # recording (the wind), replays in test mode to the headless
+            # host's pictures and log.
+            tokens = "+150 1 9 +150 Down*3 +100 c +60 Right +60".split()
+            stops = [300, 420]
+            wind = ["--wind", "3"]
+            refs = [headless(kex, data, cut(tokens, s), work, f"link{k}", extra=wind) for k, s in enumerate(stops)]
+            recording = os.path.join(work, "link.keys")
+            headless(kex, data, " ".join(tokens), work, "linked", log=True, extra=wind + ["--record", recording])
+            page = base + "?" + urllib.parse.urlencode({"test": 1, "stops": ",".join(map(str, stops)), "log": "link.csv"})
+            link = subprocess.run([kex, "--link", recording, page], cwd=data, check=True, capture_output=True,
+                                  text=True).stdout.strip()
+            browser.open_page(link, before_load=NO_PAD_HOOK)
+            for k, stop in enumerate(stops):
+                browser.wait_for(f"kex.stop === {k}", 60, f"the link's stop {k}")
+                ok, detail = canvas_equals(browser, refs[k])
+                checks.check(ok, f"desktop link: at retrace {stop} the canvas equals the headless screenshot ({detail})")
+                browser.eval("kex.resume()")
+            status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the link's end")
+            rows, differing, largest, why = compare_csv(open(os.path.join(work, "linked.csv")).read(),
+                                                        browser.eval("kex.file('link.csv')") or "")
+            checks.check(status == "0" and why is None and rows > 300 and "airspeed" in (browser.eval(
+                "kex.file('link.csv')") or "").split("\n")[0],
+                         f"desktop link ({len(link)} characters): the page's log, with the recording's wind, "
+                         f"equals the headless one, {rows} rows" + (f": {why}" if why else ""))
+
+            # Hostile links: each refused with its reason on the page, status 2.
+            at = link.index("#replay=") + len("#replay=")
+            end = link.index("&data=")
+            bad_script = base64.urlsafe_b64encode(zlib.compress(b"1 9 +abc", 9)[2:-4]).decode().rstrip("=")
+            hostile = [
+                ("truncated", link[:at + (end - at) // 8 * 4] + link[end:], "truncated"),
+                ("too long", link + "&pad=" + "A" * 70000, "more than the 65536"),
+                ("not base64", link[:at] + "not*base64!" + link[end:], "not base64url"),
+                ("not deflate", link[:at] + "AAAAAAAAAAAA" + link[end:], "not deflate data"),
+                ("a script that does not parse", link[:at] + bad_script + link[end:], "bad token in the key script"),
+                ("flown on other data", link[:end] + "&data=0123456789abcdef", "other data"),
+            ]
+            for what, bad, expected in hostile:
+                browser.open_page(bad, before_load=NO_PAD_HOOK)
+                status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, f"the refusal of {what}")
+                shown = (browser.eval("document.getElementById('messages').textContent") or "").strip()
+                checks.check(status == "2" and expected in shown,
+                             f"hostile link, {what}: status {status}, the page says: {shown}")
 
             # What a browser cannot do is refused on the page, before anything runs.
             browser.open_page(base + "?radio=/dev/parport0&keys=1", before_load=NO_PAD_HOOK)
