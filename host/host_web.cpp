@@ -25,6 +25,7 @@
 #include "host/png.h"
 #include "host/radio.h"
 #include "host/script.h"
+#include "host/shaping.h"
 #include "host/strip.h"
 #include "host/web_query.h"
 #include "pc/clock.h"
@@ -234,6 +235,7 @@ EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
     if (key[0] && !key[1]) {
         unsigned char c = (unsigned char)key[0];
         if (c < 0x20 || c >= 0x7F) return 0;
+        if (c == 'd') shape_set_chosen ^= 1;   // the dual rate's other set, as in the window
         queue_key(c);
         return 1;
     }
@@ -352,10 +354,32 @@ void web_wait_input(void) {
     act_on_end();
 }
 
-// The game port's four axes from the gamepad --joystick names (or the first
-// connected one), through --joystick-axes; an axis the pad lacks rests at
-// its centre. Axis values -1..1 map as the key script's joy: values do.
+// The page's touch sticks, while it shows them: a two-stick pad's axes (left X,
+// left Y, right X, right Y; -1..1, up and left negative), mapped to the game
+// port by the mode's preset and shaped as the desktop shapes a joystick's
+// axes (the page's expo, dual rate and dead band on all but the throttle).
+int touch_on;
+double touch_raw[4];
+int touch_map[4] = {2, 3, 0, 1};   // mode 2
+SHAPE_AXIS touch_shape[4] = {shape_axis_plain(), shape_axis_plain(), shape_axis_plain(), shape_axis_plain()};
+
+int touch_axes(int axes[4]) {
+    int raw[4];
+    for (int k = 0; k < 4; k++) raw[k] = script_axis(touch_raw[k]);
+    int set = shape_set_now();
+    for (int g = 0; g < 4; g++) axes[g] = shape_value(touch_shape[g], set, raw[touch_map[g]], 0);
+    return 1;
+}
+
+// The game port's four axes from the touch sticks while shown (the program
+// looks for its joystick at the start: they stand at rest then), else from
+// the gamepad --joystick names (or the first connected one), through
+// --joystick-axes; an axis the pad lacks rests at its centre. Axis values
+// -1..1 map as the key script's joy: values do. A replay's sticks are its
+// recording's.
 int web_joystick(int axes[4]) {
+    if (pc_options.replay) return 0;
+    if (touch_on) return touch_axes(axes);
     if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return 0;
     int count = emscripten_get_num_gamepads();
     EmscriptenGamepadEvent pad;
@@ -494,6 +518,42 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_set_axis(int port_axis, int host_ax
 extern "C" EMSCRIPTEN_KEEPALIVE int kex_web_get_axis(int port_axis) {
     if (port_axis < 0 || port_axis > 3) return -1;
     return pc_options.joy_axis[port_axis] * 2 + pc_options.joy_reversed[port_axis];
+}
+
+// The page shows its touch sticks, with these settings: the mode (1..4), and the expo, the dual
+// rate (the first set; `d` picks full travel) and the dead band of the
+// aileron, elevator and rudder. Returns the pad axis (0..3) that holds the
+// throttle, which keeps its place when let go; -1 for a mode there is no
+// preset for.
+extern "C" EMSCRIPTEN_KEEPALIVE int kex_web_touch_setup(int mode, double expo, double rate, double dead) {
+    int map[4];
+    if (shape_mode_preset(mode, map) != 0) return -1;
+    touch_on = 1;
+    auto within = [](double v, double low, double high) { return v >= low ? (v <= high ? v : high) : low; };
+    for (int g = 0; g < 4; g++) {
+        touch_map[g] = map[g];
+        touch_shape[g] = shape_axis_plain();
+        if (g == 3) continue;
+        touch_shape[g].dead = within(dead, 0, 0.5);
+        touch_shape[g].expo[0] = touch_shape[g].expo[1] = within(expo, 0, 1);
+        touch_shape[g].rate[0] = within(rate, 0.1, 1);
+    }
+    return map[3];
+}
+
+// The touch sticks' positions (-1..1 each), from the page's touch events.
+extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_touch(double lx, double ly, double rx, double ry) {
+    touch_raw[0] = lx, touch_raw[1] = ly, touch_raw[2] = rx, touch_raw[3] = ry;
+}
+
+// A key of the page's touch key bar, typed as the keyboard's.
+extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_key(int code) {
+    if (pc_options.replay) {
+        if (code == 27) end_requested = 1;
+        return;
+    }
+    if (code == 'd') shape_set_chosen ^= 1;
+    queue_key(code);
 }
 
 // What the web build leaves out: PNG files and the real parallel port.

@@ -12,6 +12,8 @@ local HTTP server.
 - A gamepad (navigator.getGamepads replaced through the protocol) steers: the
   flight equals the headless flight whose script moves the stick the same way,
   and differs from the one that does not; its recording replays headless.
+- Touch sticks (Input.dispatchTouchEvent on an emulated touch screen): two
+  fingers at once, shaped by the page's expo, recorded, replayed headless.
 - Keys typed on the page (Input.dispatchKeyEvent) fly a flight whose
   recording replays headless the same.
 - A flight's link, the page's own and one made by kex --link: it holds the
@@ -150,7 +152,7 @@ class Browser:
                     raise RuntimeError(f"{method}: {reply['error']}")
                 return reply.get("result", {})
 
-    def open_page(self, url, before_load=None):
+    def open_page(self, url, before_load=None, touch=False):
         if self.session:
             self.call("Target.closeTarget", {"targetId": self.target}, session=False)
             self.session = None
@@ -158,6 +160,8 @@ class Browser:
         self.session = self.call("Target.attachToTarget", {"targetId": self.target, "flatten": True},
                                  session=False)["sessionId"]
         self.call("Page.enable")
+        if touch:   # a touch screen of five points
+            self.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         if before_load:
             self.call("Page.addScriptToEvaluateOnNewDocument", {"source": before_load})
         self.call("Page.navigate", {"url": url})
@@ -228,6 +232,16 @@ def headless(kex, data, script, work, name, log=False, extra=()):
     return shot
 
 
+def replay_headless(kex, data, work, name, recording):
+    """The telemetry of a page's recording replayed by the headless host."""
+    with open(os.path.join(work, name + ".keys"), "w") as f:
+        f.write(recording)
+    log = os.path.join(work, name + "_replay.csv")
+    subprocess.run([kex, "--headless", "--data", data, "--keys-file", os.path.join(work, name + ".keys"),
+                    "--log", log], check=True, stdout=subprocess.DEVNULL, timeout=120)
+    return open(log).read()
+
+
 def compare_csv(native_text, web_text, last_retrace=None, tolerance=1e-9, floor=0.0):
     """(rows, rows that differ, largest relative difference, why not equal
     within `tolerance` or None); rows written after `last_retrace` are left out.
@@ -283,13 +297,13 @@ def canvas_equals(browser, png_path):
 
 
 def run_stops(browser, base, tokens, stops, refs, checks, label, log_name, hook, on_stop=None, record=None,
-              extra=None):
+              extra=None, touch=False):
     params = {"test": 1, "keys": " ".join(tokens), "stops": ",".join(map(str, stops)), "log": log_name}
     params.update(extra or {})
     if record:
         params["record"] = record
     query = urllib.parse.urlencode(params)
-    browser.open_page(base + "?" + query, before_load=hook)
+    browser.open_page(base + "?" + query, before_load=hook, touch=touch)
     for k, stop in enumerate(stops):
         browser.wait_for(f"kex.stop === {k}", 60, f"stop {k} (retrace {stop})")
         ok, detail = canvas_equals(browser, refs[k])
@@ -472,12 +486,7 @@ def main():
                                  "a.textContent).join(', ')") or ""
             checks.check("pad.keys download pad.keys" in links and "pad.csv download pad.csv" in links,
                          f"gamepad: the page offers the recording and the log for download ({links})")
-            with open(os.path.join(work, "pad.keys"), "w") as f:
-                f.write(recording)
-            subprocess.run([kex, "--headless", "--data", data, "--keys-file", os.path.join(work, "pad.keys"),
-                            "--log", os.path.join(work, "replay.csv")], check=True, stdout=subprocess.DEVNULL,
-                           timeout=120)
-            rows, differing, largest, why = compare_csv(open(os.path.join(work, "replay.csv")).read(), pad_csv,
+            rows, differing, largest, why = compare_csv(replay_headless(kex, data, work, "pad", recording), pad_csv,
                                                         pad_stops[-1])
             checks.check("joy:ax=0.6" in recording and why is None and rows > 100,
                          f"gamepad: the page's recording (download) replays headless as the page flew, {rows} rows"
@@ -489,6 +498,62 @@ def main():
             checks.check(why is None and rows > 100,
                          f"gamepad telemetry: {rows} rows as the scripted stick's, {differing} differ in their "
                          f"last bits, largest relative difference {largest:.3g}" + (f": {why}" if why else ""))
+
+            # Touch sticks on a touch screen (mode 2, expo 0.5 from the page's
+            # settings in local storage): two fingers at once, the right stick
+            # half way right (aileron), the left half way right and fully up
+            # (rudder, throttle); let go, the throttle keeps its place and
+            # the rest springs back. The sticks reach the port shaped by the
+            # desktop's curve, and the page's recording replays headless.
+            touch_hook = NO_PAD_HOOK + ('localStorage.setItem("kex.touch", JSON.stringify('
+                                        '{mode: 2, expo: 0.5, rate: 1, dead: 0}));')
+            centres = {}
+
+            def fingers(k):
+                if k == 0:
+                    for side in ("left", "right"):
+                        centres[side] = browser.eval(
+                            f"(r => [r.left + r.width / 2, r.top + r.height / 2, r.width / 2 - 25])("
+                            f"document.getElementById('stick-{side}').getBoundingClientRect())")
+                    (lx, ly, travel), (rx, ry, _) = centres["left"], centres["right"]
+                    browser.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [
+                        {"x": lx, "y": ly, "id": 1}, {"x": rx, "y": ry, "id": 2}]})
+                    browser.call("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [
+                        {"x": lx + travel / 2, "y": ly - travel * 1.5, "id": 1}, {"x": rx + travel / 2, "y": ry, "id": 2}]})
+                    browser.call("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [
+                        {"x": lx + travel / 2, "y": ly - travel, "id": 1}, {"x": rx + travel / 2, "y": ry, "id": 2}]})
+                    # Moves reach the page at its next animation frame.
+                    browser.wait_for("kex.touch.raw.join() === '0.5,-1,0.5,0'", 10, "the fingers' moves")
+                elif k == 1:
+                    browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+                    browser.wait_for("kex.touch.raw.join() === '0,-1,0,0'", 10, "the fingers let go")
+
+            want = 0.5 * 0.5 + 0.5 * 0.5 ** 3   # (1 - e) x + e x^3
+            shaped = f"+150 1 9 +150 Down*2 +150 joy:ax={want} joy:bx={want} joy:by=-1 +30 joy:ax=0 joy:bx=0 +30".split()
+            touch_stops = [450, 480, 510]
+            touch_refs = [headless(kex, data, cut(shaped, s), work, f"touch{k}") for k, s in enumerate(touch_stops)]
+            touch_csv = run_stops(browser, base, "+150 1 9 +150 Down*2 +150 +30 +30".split(), touch_stops, touch_refs, checks,
+                                  "touch", "touch.csv",
+                                  touch_hook, fingers, record="touch.keys", touch=True)
+            touch_keys = browser.eval("kex.file('touch.keys')") or ""
+            settled = browser.eval("[document.body.classList.contains('touch'), getComputedStyle(document.body)"
+                                   ".touchAction, window.scrollX, window.scrollY, visualViewport.scale]")
+            checks.check(settled == [True, "none", 0, 0, 1],
+                         f"touch: the sticks show, and the page neither scrolled nor zoomed under the fingers "
+                         f"(sticks shown, touch-action, scroll x, y, zoom: {settled})")
+            moves = [t.split("=") for t in touch_keys.split() if t.startswith("joy:")]
+            first = {name: float(v) for name, v in moves[4:7]}   # after the sticks at rest
+            last = {name: float(v) for name, v in moves}
+            checks.check(abs(first.get("joy:ax", 9) - want) < 1e-4 and abs(first.get("joy:bx", 9) - want) < 1e-4
+                         and first.get("joy:by") == -1 and last.get("joy:ax") == 0 and last.get("joy:bx") == 0
+                         and last.get("joy:by") == -1 and float(dict(moves)["joy:ay"]) == 0,
+                         f"touch: two fingers at once move aileron and rudder to {want} (half a stick through "
+                         f"expo 0.5) and the throttle to full; let go, only the throttle stays ({moves})")
+            rows, differing, largest, why = compare_csv(replay_headless(kex, data, work, "touch", touch_keys),
+                                                        touch_csv, touch_stops[-1])
+            checks.check(why is None and rows > 300,
+                         f"touch: the page's recording replays headless as the page flew, {rows} rows"
+                         + (f": {why}" if why else ""))
 
             # Normal mode, keys from the page's keyboard events: the flight
             # is recorded for download and replays headless the same.
