@@ -26,10 +26,12 @@
 #include "host/radio.h"
 #include "host/script.h"
 #include "host/shaping.h"
+#include "host/sound.h"
 #include "host/strip.h"
 #include "host/web_query.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
+#include "pc/speaker.h"
 #include "pc/vga.h"
 
 namespace {
@@ -82,6 +84,11 @@ EM_JS(void, page_picture, (const uint8_t* data, int w, int h, double retrace, in
 });
 EM_JS(void, page_unchanged, (double retrace), {
     if (Module.kexUnchanged) Module.kexUnchanged(retrace);
+});
+// The speaker's samples (with the variometer's tone that host/sound.cpp
+// mixes in) to the page's audio.
+EM_JS(void, page_sound, (const int16_t* samples, int count), {
+    if (Module.kexSound) Module.kexSound(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
 });
 EM_JS(void, page_stop, (int index, double retrace), {
     if (Module.kexStopped) Module.kexStopped(index, retrace);
@@ -236,6 +243,7 @@ EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
         unsigned char c = (unsigned char)key[0];
         if (c < 0x20 || c >= 0x7F) return 0;
         if (c == 'd') shape_set_chosen ^= 1;   // the dual rate's other set, as in the window
+        if (c == 'm' || c == 'M') sound_toggle_mute();   // and its mute; the key reaches the PC too
         queue_key(c);
         return 1;
     }
@@ -309,6 +317,7 @@ uint64_t retrace_next_due_ns(void) {
 
 void retrace_deliver(uint64_t now_ns) {
     script_deliver_due(now_ns);
+    sound_flush();   // the sound up to this retrace, as the window's audio takes it
     // A replay's recording used up: the run winds down as a headless one
     // does, at the program's next look for a key.
     if (pc_options.replay && !script_pending_events()) host_web.headless = 1;
@@ -481,6 +490,9 @@ PC_HOST* host_web_open(int scale, int) {
     start_ms = emscripten_get_now() - (double)pc_ns / 1e6;
     forgiven_ns = 0;
     last_show_ns = last_yield_ns = 0;
+    // The sound plays on the page (test mode keeps every sample for the test).
+    EM_ASM({ Module.kexSoundRate = $0; Module.kexKeepSound = $1; }, (int)SPEAKER_RATE, query.test);
+    sound_set_player(page_sound);
     if (query.test) {
         script_pending_events = pc_events.pending;
         pc_events.pending = stop_pending;

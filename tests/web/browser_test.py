@@ -14,6 +14,8 @@ local HTTP server.
   and differs from the one that does not; its recording replays headless.
 - Touch sticks (Input.dispatchTouchEvent on an emulated touch screen): two
   fingers at once, shaped by the page's expo, recorded, replayed headless.
+- The sound: the page's audio is given the samples --wav writes, the
+  variometer's tone mixed in.
 - Keys typed on the page (Input.dispatchKeyEvent) fly a flight whose
   recording replays headless the same.
 - A flight's link, the page's own and one made by kex --link: it holds the
@@ -230,6 +232,18 @@ def headless(kex, data, script, work, name, log=False, extra=()):
         args += ["--log", os.path.join(work, name + ".csv")]
     subprocess.run(args, check=True, stdout=subprocess.DEVNULL, timeout=120)
     return shot
+
+
+def wav_samples(path):
+    """The sample bytes of a WAV file's data chunk."""
+    data = open(path, "rb").read()
+    pos = 12
+    while pos + 8 <= len(data):
+        n = int.from_bytes(data[pos + 4:pos + 8], "little")
+        if data[pos:pos + 4] == b"data":
+            return data[pos + 8:pos + 8 + n]
+        pos += 8 + n + (n & 1)
+    return b""
 
 
 def replay_headless(kex, data, work, name, recording):
@@ -499,6 +513,24 @@ def main():
                          f"gamepad telemetry: {rows} rows as the scripted stick's, {differing} differ in their "
                          f"last bits, largest relative difference {largest:.3g}" + (f": {why}" if why else ""))
 
+            # The sound: a climb in thermals with the variometer on. The page
+            # is given every sample the headless host writes with --wav, the
+            # speaker's with the variometer's tone mixed in (which a run with
+            # the variometer off lacks).
+            climb = "+150 1 9 +150 Down*2 +200".split()
+            air = ["--thermals", "4", "--vario"]
+            vario_refs = [headless(kex, data, " ".join(climb), work, "vario", extra=air + ["on", "--wav",
+                                                                                          os.path.join(work, "on.wav")])]
+            headless(kex, data, " ".join(climb), work, "quiet", extra=air + ["off", "--wav", os.path.join(work, "off.wav")])
+            run_stops(browser, base, climb, [500], vario_refs, checks, "variometer", "vario.csv", NO_PAD_HOOK,
+                      extra={"thermals": "4", "vario": "on"})
+            heard = base64.b64decode(browser.eval("kex.samples()") or "")
+            on, off = wav_samples(os.path.join(work, "on.wav")), wav_samples(os.path.join(work, "off.wav"))
+            checks.check(len(heard) > 44100 and heard == on and on != off,
+                         f"variometer: the page's audio is given the {len(heard) // 2} samples --wav writes, the "
+                         f"variometer's tone mixed in ({sum(a != b for a, b in zip(on[::2], off[::2]))} of "
+                         f"{len(on) // 2} differ from the variometer off)")
+
             # Touch sticks on a touch screen (mode 2, expo 0.5 from the page's
             # settings in local storage): two fingers at once, the right stick
             # half way right (aileron), the left half way right and fully up
@@ -567,6 +599,10 @@ def main():
                     browser.call("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code, "text": text,
                                                             "windowsVirtualKeyCode": vk})
                 browser.wait_for(f"kex.frame() > {retrace + wait}", 30, f"the flight after {key}")
+            playing = browser.eval("[kex.sound.context && kex.sound.context.state, kex.sound.next > 0, kex.sound.count]")
+            checks.check(playing[:2] == ["running", True] and playing[2] > 44100,
+                         f"sound: after a key the page's audio runs and plays the engine ({playing[2]} samples "
+                         f"given; audio {playing[0]})")
             browser.eval("document.getElementById('end').click()")
             status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the end of the run")
             typed = browser.eval("kex.file('typed.keys')") or ""
