@@ -41,6 +41,7 @@ const uint64_t MS = 1000000;
 #define SHARE_DIR "/share"
 #define LINK_FILE SHARE_DIR "/link.keys"
 #define SHARE_FILE SHARE_DIR "/flight.keys"
+#define SCORES_DIR "/scores"
 // As in the window host: a picture at a retrace after RETRACE_GAP, else
 // after ANY_GAP; a PC further behind the page clock than MAX_LAG does not
 // race to catch up.
@@ -457,6 +458,7 @@ void host_web_arguments(int* argc, char*** argv) {
            (int)LINK_MAX_CHARS);
     mkdir(SHARE_DIR, 0777);
     char* link = page_link(LINK_FILE, LINK_MAX_CHARS, (double)LINK_MAX_SCRIPT);
+    int replaying = link != nullptr;
     if (link) {
         std::string got = link;
         free(link);
@@ -477,6 +479,25 @@ void host_web_arguments(int* argc, char*** argv) {
         int recorded = 0;
         for (const std::string& a : query.args) recorded |= a.rfind("--record=", 0) == 0;
         if (!recorded) query.args.insert(query.args.begin() + 2, "--record=" SHARE_FILE);
+    }
+    // A task's best scores live in the browser's local storage: the page
+    // puts them into SCORES_DIR for the run and takes them back at its end.
+    // Test mode keeps none, as headless.
+    int task = 0;
+    for (const std::string& a : query.args) task |= a.rfind("--task=", 0) == 0;
+    if (task && !query.test && !replaying) {
+        mkdir(SCORES_DIR, 0777);
+        EM_ASM({
+            var dir = UTF8ToString($0);
+            Module.kexScores = dir;
+            try {
+                for (var i = 0; i < localStorage.length; i++) {
+                    var key = localStorage.key(i);
+                    if (key.indexOf("kex.scores/") === 0) FS.writeFile(dir + "/" + key.substring(11), localStorage.getItem(key));
+                }
+            } catch (e) {}
+        }, SCORES_DIR);
+        query.args.insert(query.args.begin() + 2, "--scores=" SCORES_DIR);
     }
     arg_text = query.args;
     for (std::string& a : arg_text) arg_pointers.push_back(a.data());

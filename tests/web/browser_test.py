@@ -14,6 +14,8 @@ local HTTP server.
   and differs from the one that does not; its recording replays headless.
 - Touch sticks (Input.dispatchTouchEvent on an emulated touch screen): two
   fingers at once, shaped by the page's expo, recorded, replayed headless.
+- A task by name: the strip as headless shows it; its best score kept in
+  local storage for the next run.
 - The sound: the page's audio is given the samples --wav writes, the
   variometer's tone mixed in.
 - Keys typed on the page (Input.dispatchKeyEvent) fly a flight whose
@@ -530,6 +532,31 @@ def main():
                          f"variometer: the page's audio is given the {len(heard) // 2} samples --wav writes, the "
                          f"variometer's tone mixed in ({sum(a != b for a, b in zip(on[::2], off[::2]))} of "
                          f"{len(on) // 2} differ from the variometer off)")
+
+            # A shipped task by name: the strip shows it as headless does.
+            # Then in normal mode a flight of it ends in a crash, whose score
+            # the page keeps in local storage and hands to the next run.
+            task_keys = "+150 9 +150 Down*3 +60 Up*9 +150".split()
+            task_stops = [300, 450]
+            task_refs = [headless(kex, data, cut(task_keys, s), work, f"task{k}", extra=["--task", "spot", "--strip"])
+                         for k, s in enumerate(task_stops)]
+            run_stops(browser, base, task_keys, task_stops, task_refs, checks, "task", "task.csv", NO_PAD_HOOK,
+                      extra={"task": "spot", "strip": "1"})
+            browser.open_page(base + "?" + urllib.parse.urlencode({"task": "spot", "keys": " ".join(task_keys)}),
+                              before_load=NO_PAD_HOOK)
+            browser.wait_for(f"kex.frame() > 530", 60, "the task's crash")
+            browser.eval("document.getElementById('end').click()")
+            status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the task's end")
+            index = browser.eval("localStorage.getItem('kex.scores/scores')") or ""
+            kept = browser.eval("Object.keys(localStorage).filter(k => k.startsWith('kex.scores/')).sort()") or []
+            checks.check(status == "0" and index.startswith("spot cadet 0 ") and len(kept) == 2,
+                         f"task: the page keeps the best score in local storage, with its flight ({kept}: {index.strip()})")
+            browser.open_page(base + "?task=spot", before_load=NO_PAD_HOOK)
+            browser.wait_for("kex.frame() > 10", 60, "the task's second run")
+            again = browser.eval("Module.FS.readFile('/scores/scores', {encoding: 'utf8'})")
+            browser.eval("document.getElementById('end').click()")
+            browser.wait_for("kex.exit !== null", 60, "the second run's end")
+            checks.check(again == index, "task: the next run of the page has the kept scores")
 
             # Touch sticks on a touch screen (mode 2, expo 0.5 from the page's
             # settings in local storage): two fingers at once, the right stick
