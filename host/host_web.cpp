@@ -21,6 +21,7 @@
 
 #include "host/boot.h"
 #include "host/host_web.h"
+#include "host/latency.h"
 #include "host/link.h"
 #include "host/png.h"
 #include "host/radio.h"
@@ -66,6 +67,11 @@ uint64_t last_show_ns;
 int shown_w, shown_h;     // the canvas's size
 uint64_t last_yield_ns;
 int picture_waiting;      // a picture handed to the page that it has not drawn yet
+
+// The input latency's stamps (latency=1): the sticks' uses so far, and
+// those the picture handed to the page shows. A present is stamped when the
+// page has drawn a picture made after every use not yet presented.
+unsigned latency_uses, latency_rendered, latency_presented;
 
 WEB_QUERY query;
 std::vector<std::string> arg_text;
@@ -184,6 +190,7 @@ void render_and_show(int now) {
         shown_h = h;
     }
     page_picture(rgba, w, h, (double)pc_retrace_index(pc_ns), now);
+    latency_rendered = latency_uses;
     picture_waiting = !now;
     last_show_ns = web_wall_ns();
 }
@@ -199,6 +206,10 @@ void yield_to_frame(int ms) {
     page_next_frame(ms);
     picture_waiting = 0;
     last_yield_ns = web_wall_ns();
+    if (latency_rendered != latency_presented && latency_rendered == latency_uses) {
+        latency_present((uint64_t)(emscripten_get_now() * 1e6));
+        latency_presented = latency_rendered;
+    }
 }
 
 constexpr int ext(int scan) { return KEY_EXTENDED | scan; }
@@ -399,15 +410,25 @@ int web_joystick(int axes[4]) {
         found = emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected;
     }
     if (!found) return 0;
+    // The latency's stamps on the page's clock: the pad's data arrived at its
+    // timestamp, and the program used it when a sampled axis changed.
+    static double pad_timestamp;
+    static int sampled[4];
+    if (pad.timestamp != pad_timestamp) pad_timestamp = pad.timestamp, latency_event(LATENCY_JOYSTICK, (uint64_t)(pad.timestamp * 1e6));
     for (int k = 0; k < 4; k++) {
         int source = pc_options.joy_axis[k];
         int value = source < pad.numAxes ? script_axis(pad.axis[source]) : 0;
         axes[k] = pc_options.joy_reversed[k] ? -1 - value : value;
+        if (axes[k] != sampled[k]) {
+            sampled[k] = axes[k];
+            latency_used(LATENCY_JOYSTICK, (uint64_t)(emscripten_get_now() * 1e6));
+            latency_uses++;
+        }
     }
     return 1;
 }
 
-void web_close(void) {}
+void web_close(void) { latency_close(); }
 
 // Test mode: the script's pending groups as the PC asks for them. When
 // every group due by the next stop has been delivered and the program looks
@@ -499,6 +520,7 @@ void host_web_arguments(int* argc, char*** argv) {
         }, SCORES_DIR);
         query.args.insert(query.args.begin() + 2, "--scores=" SCORES_DIR);
     }
+    if (query.latency) setenv("KEX_LATENCY_LOG", WEB_LATENCY_FILE, 1);
     arg_text = query.args;
     for (std::string& a : arg_text) arg_pointers.push_back(a.data());
     arg_pointers.push_back(nullptr);
@@ -511,6 +533,7 @@ PC_HOST* host_web_open(int scale, int) {
     start_ms = emscripten_get_now() - (double)pc_ns / 1e6;
     forgiven_ns = 0;
     last_show_ns = last_yield_ns = 0;
+    if (!query.test) latency_open();
     // The sound plays on the page (test mode keeps every sample for the test).
     EM_ASM({ Module.kexSoundRate = $0; Module.kexKeepSound = $1; }, (int)SPEAKER_RATE, query.test);
     sound_set_player(page_sound);

@@ -33,6 +33,8 @@ Prints 'N passed, N failed' at the end; exit status 1 when a check failed.
 writes a picture of the whole page in flight (for the README).
        browser_test.py --fps-only SECONDS SOURCE_DIR
 only measures normal mode's pictures per second (bench/web_fps.sh).
+       browser_test.py --latency-only MOVES SOURCE_DIR
+only measures the gamepad's latency by the host's stamps (bench/web_latency.sh).
 """
 import base64
 import functools
@@ -405,7 +407,47 @@ def fps_only(source, seconds):
     return 0
 
 
+def latency_only(source, moves):
+    """The gamepad's latency in normal mode by the host's stamps (latency=1):
+    `moves` times at random moments the test's pad moves its stick, stamped
+    with the page's clock as a pad's data is; from that to the sample the
+    program used, and on to the page's drawing of the picture of it."""
+    import random
+    with tempfile.TemporaryDirectory(prefix="kex-web-") as work:
+        server = serve(os.path.join(source, "build", "web"))
+        browser = Browser(find_browser(), os.path.join(work, "profile"))
+        try:
+            base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+            browser.open_page(base + "?" + urllib.parse.urlencode({"keys": "1 5 +150 c", "latency": 1}),
+                              before_load=PAD_HOOK)
+            browser.wait_for("kex.retrace > 300", 60, "the flight in normal mode")
+            for k in range(moves):
+                time.sleep(random.uniform(0.2, 0.5))
+                browser.eval(f"testPad.axes = [{0.3 if k % 2 else -0.3}, 0, 0, 0]; testPad.timestamp = performance.now()")
+            time.sleep(0.5)
+            browser.eval("document.getElementById('end').click()")
+            browser.wait_for("kex.exit !== null", 60, "the end of the run")
+            rows = [line.split() for line in (browser.eval("kex.file('latency.txt')") or "").splitlines()[1:]]
+        finally:
+            browser.close()
+            server.shutdown()
+    stamps = [(int(e), int(u), int(p)) for name, e, u, p in rows if name == "joystick"]
+    for what, values in (("event to present", [p - e for e, u, p in stamps]),
+                         ("event to its frame", [u - e for e, u, p in stamps]),
+                         ("frame to present", [p - u for e, u, p in stamps])):
+        v = sorted(x / 1e6 for x in values)
+        if not v:
+            print(f"web gamepad {what}: no events")
+            continue
+        at = lambda q: v[min(len(v) - 1, int(q * len(v)))]
+        print(f"web gamepad {what}: median {at(0.5):.2f} ms, 95th {at(0.95):.2f} ms, max {v[-1]:.2f} ms "
+              f"({len(v)} of {moves} moves)")
+    return 0
+
+
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--latency-only":
+        return latency_only(os.path.abspath(sys.argv[3]), int(sys.argv[2]))
     if len(sys.argv) == 4 and sys.argv[1] == "--picture":
         return page_picture(sys.argv[2], os.path.abspath(sys.argv[3]))
     if len(sys.argv) == 4 and sys.argv[1] == "--fps-only":
