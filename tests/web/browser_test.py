@@ -700,6 +700,12 @@ def main():
                          and fragment["data"] == [desktop_hash],
                          f"share: the page's link ({len(share)} characters) holds the flight's recording and the "
                          f"data hash kex --link gives ({desktop_hash})")
+            subprocess.run([kex, "--headless", "--data", data, "--replay", share, "--log",
+                            os.path.join(work, "shared_desktop.csv")], check=True, stdout=subprocess.DEVNULL, timeout=120)
+            rows, differing, largest, why = compare_csv(open(os.path.join(work, "typed.csv")).read(),
+                                                        open(os.path.join(work, "shared_desktop.csv")).read())
+            checks.check(why is None and rows > 50, f"share: kex --replay takes the page's link, {rows} rows as the "
+                         f"flight's" + (f": {why}" if why else ""))
             browser.open_page(base + "?log=shared.csv#" + urllib.parse.urlsplit(share).fragment,
                               before_load=NO_PAD_HOOK)
             status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the shared flight's end")
