@@ -31,6 +31,8 @@ Usage: browser_test.py KEX_BINARY SOURCE_DIR [--fps SECONDS]
 Prints 'N passed, N failed' at the end; exit status 1 when a check failed.
        browser_test.py --picture FILE SOURCE_DIR
 writes a picture of the whole page in flight (for the README).
+       browser_test.py --touch-picture FILE SOURCE_DIR
+the same on a touch screen, the touch sticks held.
        browser_test.py --fps-only SECONDS SOURCE_DIR
 only measures normal mode's pictures per second (bench/web_fps.sh).
        browser_test.py --latency-only MOVES SOURCE_DIR
@@ -344,8 +346,9 @@ navigator.getGamepads = function () { return [window.testPad, null, null, null];
 NO_PAD_HOOK = "navigator.getGamepads = function () { return [null, null, null, null]; };"
 
 
-def page_picture(path, source):
-    """The page at 1100 x 620, in test mode stopped in a climbing turn."""
+def page_picture(path, source, touch=False):
+    """The page at 1100 x 620, in test mode stopped in a climbing turn; with
+    touch, on a touch screen of 900 x 560 with a finger on each stick."""
     with tempfile.TemporaryDirectory(prefix="kex-web-") as work:
         server = serve(os.path.join(source, "build", "web"))
         browser = Browser(find_browser(), os.path.join(work, "profile"))
@@ -353,10 +356,22 @@ def page_picture(path, source):
             base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
             query = urllib.parse.urlencode({"test": 1, "keys": "1 9 +250 Down*6 +40 c +60 Right*4 +20",
                                             "stops": 370})
-            browser.open_page(base + "?" + query, before_load=NO_PAD_HOOK)
+            browser.open_page(base + "?" + query, before_load=NO_PAD_HOOK, touch=touch)
             browser.call("Emulation.setDeviceMetricsOverride",
-                         {"width": 1100, "height": 620, "deviceScaleFactor": 1, "mobile": False})
+                         {"width": 900 if touch else 1100, "height": 560 if touch else 620, "deviceScaleFactor": 1,
+                          "mobile": False})
             browser.wait_for("kex.stop === 0", 60, "the stop")
+            if touch:
+                points = []
+                for k, (side, dx, dy) in enumerate((("left", 0.3, -0.6), ("right", 0.5, -0.3))):
+                    x, y, travel = browser.eval(
+                        f"(r => [r.left + r.width / 2, r.top + r.height / 2, r.width / 2 - 25])("
+                        f"document.getElementById('stick-{side}').getBoundingClientRect())")
+                    points.append({"x": x, "y": y, "id": k + 1, "to": (x + dx * travel, y + dy * travel)})
+                browser.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [
+                    {"x": p["x"], "y": p["y"], "id": p["id"]} for p in points]})
+                browser.call("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [
+                    {"x": p["to"][0], "y": p["to"][1], "id": p["id"]} for p in points]})
             # The status line a pilot sees, not the test mode's.
             browser.eval("document.getElementById('status').textContent = "
                          "'Running. Click the picture if keys do not reach it.'")
@@ -448,8 +463,8 @@ def latency_only(source, moves):
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--latency-only":
         return latency_only(os.path.abspath(sys.argv[3]), int(sys.argv[2]))
-    if len(sys.argv) == 4 and sys.argv[1] == "--picture":
-        return page_picture(sys.argv[2], os.path.abspath(sys.argv[3]))
+    if len(sys.argv) == 4 and sys.argv[1] in ("--picture", "--touch-picture"):
+        return page_picture(sys.argv[2], os.path.abspath(sys.argv[3]), sys.argv[1] == "--touch-picture")
     if len(sys.argv) == 4 and sys.argv[1] == "--fps-only":
         return fps_only(os.path.abspath(sys.argv[3]), float(sys.argv[2]))
     if len(sys.argv) < 3:
@@ -628,6 +643,10 @@ def main():
                 elif k == 1:
                     browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
                     browser.wait_for("kex.touch.raw.join() === '0,-1,0,0'", 10, "the fingers let go")
+                else:   # still flying
+                    centres["settled"] = browser.eval(
+                        "[document.body.classList.contains('touch'), getComputedStyle(document.body).touchAction, "
+                        "window.scrollX, window.scrollY, visualViewport.scale]")
 
             want = 0.5 * 0.5 + 0.5 * 0.5 ** 3   # (1 - e) x + e x^3
             shaped = f"+150 1 9 +150 Down*2 +150 joy:ax={want} joy:bx={want} joy:by=-1 +30 joy:ax=0 joy:bx=0 +30".split()
@@ -637,8 +656,7 @@ def main():
                                   "touch", "touch.csv",
                                   touch_hook, fingers, record="touch.keys", touch=True)
             touch_keys = browser.eval("kex.file('touch.keys')") or ""
-            settled = browser.eval("[document.body.classList.contains('touch'), getComputedStyle(document.body)"
-                                   ".touchAction, window.scrollX, window.scrollY, visualViewport.scale]")
+            settled = centres.get("settled")
             checks.check(settled == [True, "none", 0, 0, 1],
                          f"touch: the sticks show, and the page neither scrolled nor zoomed under the fingers "
                          f"(sticks shown, touch-action, scroll x, y, zoom: {settled})")
