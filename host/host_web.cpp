@@ -246,9 +246,10 @@ void queue_key(int code) {
 EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
     if (e->ctrlKey || e->altKey || e->metaKey) return 0;
     const char* key = e->key;
-    if (pc_options.replay) {   // no key reaches a replayed flight; Esc ends the replay
-        if (strcmp(key, "Escape") != 0) return 0;
-        end_requested = 1;
+    if (pc_options.replay) {   // no key reaches a replayed flight; Esc ends the replay, m mutes it
+        if (strcmp(key, "m") == 0 || strcmp(key, "M") == 0) sound_toggle_mute();
+        else if (strcmp(key, "Escape") == 0) end_requested = 1;
+        else return 0;
         return 1;
     }
     if (key[0] && !key[1]) {
@@ -414,7 +415,10 @@ int web_joystick(int axes[4]) {
     // timestamp, and the program used it when a sampled axis changed.
     static double pad_timestamp;
     static int sampled[4];
-    if (pad.timestamp != pad_timestamp) pad_timestamp = pad.timestamp, latency_event(LATENCY_JOYSTICK, (uint64_t)(pad.timestamp * 1e6));
+    if (pad.timestamp != pad_timestamp) {
+        pad_timestamp = pad.timestamp;
+        latency_event(LATENCY_JOYSTICK, (uint64_t)(pad.timestamp * 1e6));
+    }
     for (int k = 0; k < 4; k++) {
         int source = pc_options.joy_axis[k];
         int value = source < pad.numAxes ? script_axis(pad.axis[source]) : 0;
@@ -489,7 +493,8 @@ void host_web_arguments(int* argc, char*** argv) {
         }
         std::string hash = got.substr(1);
         if (!hash.empty() && hash != data_hash) {
-            fprintf(stderr, "kex: the link was flown on other data (%s) than this page's (%s): it would not fly the same\n",
+            fprintf(stderr,
+                    "kex: the link was flown on other data (%s) than this page's (%s): it would not fly the same\n",
                     hash.c_str(), data_hash.c_str());
             exit(PC_EXIT_USAGE);
         }
@@ -514,7 +519,8 @@ void host_web_arguments(int* argc, char*** argv) {
             try {
                 for (var i = 0; i < localStorage.length; i++) {
                     var key = localStorage.key(i);
-                    if (key.indexOf("kex.scores/") === 0) FS.writeFile(dir + "/" + key.substring(11), localStorage.getItem(key));
+                    if (key.indexOf("kex.scores/") === 0)
+                        FS.writeFile(dir + "/" + key.substring(11), localStorage.getItem(key));
                 }
             } catch (e) {}
         }, SCORES_DIR);
@@ -576,9 +582,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int kex_web_get_axis(int port_axis) {
     return pc_options.joy_axis[port_axis] * 2 + pc_options.joy_reversed[port_axis];
 }
 
-// The page shows its touch sticks, with these settings: the mode (1..4), and the expo, the dual
-// rate (the first set; `d` picks full travel) and the dead band of the
-// aileron, elevator and rudder. Returns the pad axis (0..3) that holds the
+// The page shows its touch sticks, with these settings: the mode (1..4),
+// and the expo, the dual rate (the first set; `d` picks full travel) and
+// the dead band of the aileron, elevator and rudder. Returns the pad axis (0..3) that holds the
 // throttle, which keeps its place when let go; -1 for a mode there is no
 // preset for.
 extern "C" EMSCRIPTEN_KEEPALIVE int kex_web_touch_setup(int mode, double expo, double rate, double dead) {
