@@ -762,13 +762,18 @@ def main():
             # Hostile links: each refused with its reason on the page, status 2.
             at = link.index("#replay=") + len("#replay=")
             end = link.index("&data=")
-            bad_script = base64.urlsafe_b64encode(zlib.compress(b"1 9 +abc", 9)[2:-4]).decode().rstrip("=")
+            def packed(text):   # raw deflate in base64url
+                return base64.urlsafe_b64encode(zlib.compress(text, 9)[2:-4]).decode().rstrip("=")
+
+            bad_script = packed(b"1 9 +abc")
+            bomb = packed(b"+1 " * (6 << 20))   # 18 MiB of script in a short link
             hostile = [
                 ("truncated", link[:at + (end - at) // 8 * 4] + link[end:], "truncated"),
                 ("too long", link + "&pad=" + "A" * 70000, "more than the 65536"),
                 ("not base64", link[:at] + "not*base64!" + link[end:], "not base64url"),
                 ("not deflate", link[:at] + "AAAAAAAAAAAA" + link[end:], "not deflate data"),
                 ("a script that does not parse", link[:at] + bad_script + link[end:], "bad token in the key script"),
+                ("inflating past a key script's size", link[:at] + bomb + link[end:], "larger than a key script"),
                 ("flown on other data", link[:end] + "&data=0123456789abcdef", "other data"),
             ]
             for what, bad, expected in hostile:
