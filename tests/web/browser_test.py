@@ -804,6 +804,13 @@ def main():
             checks.check(drawn, "normal mode: the page draws new pictures")
             if fps_seconds:
                 print(measure_fps(browser, fps_seconds))
+            # A flight that names no recording is recorded all the same, for its link.
+            browser.eval("document.getElementById('end').click()")
+            share = browser.wait_for("(document.getElementById('share-link') || {}).href", 30, "the share link")
+            fragment = urllib.parse.parse_qs(urllib.parse.urlsplit(share).fragment)["replay"][0]
+            shared = zlib.decompress(base64.urlsafe_b64decode(fragment + "=" * (-len(fragment) % 4)), -15).decode()
+            checks.check(shared.split()[1:3] == ["1", "9"],
+                         f"share: a flight without record= is offered as a link all the same ({shared.split()[:6]})")
         except Exception as e:   # a timeout or a broken page: one failure, reported
             checks.check(False, f"{type(e).__name__}: {e}")
         finally:
