@@ -21,18 +21,28 @@
 
 #include "host/run.h"
 #include "host/host_web.h"
+#include "host/latency.h"
+#include "host/link.h"
 #include "host/png.h"
 #include "host/radio.h"
 #include "host/script.h"
+#include "host/shaping.h"
+#include "host/sound.h"
 #include "host/strip.h"
 #include "host/web_query.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
+#include "pc/speaker.h"
 #include "pc/vga.h"
 
 namespace {
 
 const uint64_t MS = 1000000;
+// A link's recording, and the recording of a flight that names none.
+#define SHARE_DIR "/share"
+#define LINK_FILE SHARE_DIR "/link.keys"
+#define SHARE_FILE SHARE_DIR "/flight.keys"
+#define SCORES_DIR "/scores"
 // As in the window host: a picture at a retrace after RETRACE_GAP, else
 // after ANY_GAP; a PC further behind the page clock than MAX_LAG does not
 // race to catch up.
@@ -58,6 +68,11 @@ int shown_w, shown_h;     // the canvas's size
 uint64_t last_yield_ns;
 int picture_waiting;      // a picture handed to the page that it has not drawn yet
 
+// The input latency's stamps (latency=1): the sticks' uses so far, and
+// those the picture handed to the page shows. A present is stamped when the
+// page has drawn a picture made after every use not yet presented.
+unsigned latency_uses, latency_rendered, latency_presented;
+
 WEB_QUERY query;
 std::vector<std::string> arg_text;
 std::vector<char*> arg_pointers;
@@ -77,6 +92,11 @@ EM_JS(void, page_picture, (const uint8_t* data, int w, int h, double retrace, in
 EM_JS(void, page_unchanged, (double retrace), {
     if (Module.kexUnchanged) Module.kexUnchanged(retrace);
 });
+// The speaker's samples (with the variometer's tone that host/sound.cpp
+// mixes in) to the page's audio.
+EM_JS(void, page_sound, (const int16_t* samples, int count), {
+    if (Module.kexSound) Module.kexSound(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
+});
 EM_JS(void, page_stop, (int index, double retrace), {
     if (Module.kexStopped) Module.kexStopped(index, retrace);
 });
@@ -84,6 +104,54 @@ EM_JS(void, page_stop, (int index, double retrace), {
 // (or at most ms milliseconds, where a hidden page draws none).
 EM_ASYNC_JS(void, page_next_frame, (int ms), {
     await new Promise(function(resolve) { Module.kexAfterFrame(resolve, ms); });
+});
+// A recording in the page's address, as kex --link makes it:
+// #replay=DATA&data=HASH, DATA raw deflate in base64url. The page inflates
+// it with the browser's DecompressionStream into file `path` and returns
+// "R" and the data hash it holds; "E" and why it cannot; null when the
+// address holds no recording. A link longer than max_chars, or one that
+// inflates to more than max_bytes, is refused.
+EM_ASYNC_JS(char*, page_link, (const char* path_c, int max_chars, double max_bytes), {
+    var path = UTF8ToString(path_c);
+    var answer = function(t) {
+        var n = lengthBytesUTF8(t) + 1, p = _malloc(n);
+        stringToUTF8(t, p, n);
+        return p;
+    };
+    var fragment = location.hash || "";
+    if (fragment.indexOf("#replay") !== 0 && fragment.indexOf("&replay") < 0) return 0;
+    if (location.href.length > max_chars)
+        return answer("Ethe link is " + location.href.length + " characters, more than the " + max_chars +
+                      " a link may be (mail and chat programs cut longer ones): send the flight's recording file");
+    var params = new URLSearchParams(fragment.substring(1));
+    var data = params.get("replay");
+    if (!data) return answer("Ethe link holds no recording (#replay=...)");
+    if (!/^[A-Za-z0-9_-]*$/.test(data) || data.length % 4 === 1)
+        return answer("Ethe link's recording is not base64url (letters, digits, - and _): the link was changed or cut");
+    var binary = atob(data.replace(/-/g, "+").replace(/_/g, "/") + "===".substring(0, (4 - data.length % 4) % 4));
+    var packed = new Uint8Array(binary.length);
+    for (var i = 0; i < binary.length; i++) packed[i] = binary.charCodeAt(i);
+    var chunks = [], total = 0;
+    try {
+        var reader = new Blob([packed]).stream().pipeThrough(new DecompressionStream("deflate-raw")).getReader();
+        for (;;) {
+            var got = await reader.read();
+            if (got.done) break;
+            total += got.value.length;
+            if (total > max_bytes) {
+                reader.cancel();
+                return answer("Ethe link's recording is larger than a key script may be (" + max_bytes + " bytes)");
+            }
+            chunks.push(got.value);
+        }
+    } catch (e) {
+        return answer(/truncat|end of|incomplete/i.test(String(e)) ? "Ethe link is truncated: part of it was cut off"
+                                                               : "Ethe link's recording is not deflate data");
+    }
+    var text = new Uint8Array(total), at = 0;
+    for (var c of chunks) { text.set(c, at); at += c.length; }
+    FS.writeFile(path, text);
+    return answer("R" + (params.get("data") || ""));
 });
 EM_JS(char*, page_query, (void), {
     var q = location.search || "";
@@ -122,6 +190,7 @@ void render_and_show(int now) {
         shown_h = h;
     }
     page_picture(rgba, w, h, (double)pc_retrace_index(pc_ns), now);
+    latency_rendered = latency_uses;
     picture_waiting = !now;
     last_show_ns = web_wall_ns();
 }
@@ -137,6 +206,10 @@ void yield_to_frame(int ms) {
     page_next_frame(ms);
     picture_waiting = 0;
     last_yield_ns = web_wall_ns();
+    if (latency_rendered != latency_presented && latency_rendered == latency_uses) {
+        latency_present((uint64_t)(emscripten_get_now() * 1e6));
+        latency_presented = latency_rendered;
+    }
 }
 
 constexpr int ext(int scan) { return KEY_EXTENDED | scan; }
@@ -173,9 +246,17 @@ void queue_key(int code) {
 EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
     if (e->ctrlKey || e->altKey || e->metaKey) return 0;
     const char* key = e->key;
+    if (run_options.replay) {   // no key reaches a replayed flight; Esc ends the replay, m mutes it
+        if (strcmp(key, "m") == 0 || strcmp(key, "M") == 0) sound_toggle_mute();
+        else if (strcmp(key, "Escape") == 0) end_requested = 1;
+        else return 0;
+        return 1;
+    }
     if (key[0] && !key[1]) {
         unsigned char c = (unsigned char)key[0];
         if (c < 0x20 || c >= 0x7F) return 0;
+        if (c == 'd') shape_set_chosen ^= 1;   // the dual rate's other set, as in the window
+        if (c == 'm' || c == 'M') sound_toggle_mute();   // and its mute; the key reaches the PC too
         queue_key(c);
         return 1;
     }
@@ -249,6 +330,10 @@ uint64_t retrace_next_due_ns(void) {
 
 void retrace_deliver(uint64_t now_ns) {
     script_deliver_due(now_ns);
+    sound_flush();   // the sound up to this retrace, as the window's audio takes it
+    // A replay's recording used up: the run winds down as a headless one
+    // does, at the program's next look for a key.
+    if (run_options.replay && !script_pending_events()) host_web.headless = 1;
     uint64_t index = pc_retrace_index(now_ns);
     if (pc_host != &host_web || index == shown_retrace || now_ns - pc_retrace_start(index) >= RETRACE_NS) return;
     shown_retrace = index;
@@ -271,6 +356,16 @@ void catch_up(void) {
 // As the window host: time catches up before input is taken, so that a
 // recorded key replays at the time the program read it.
 void web_wait_input(void) {
+    if (run_options.replay) {
+        // A replay waits for the recording's next key as headless does,
+        // paced by the page's clock, and never catches up past it.
+        if (vga_dirty) render_and_show(0);
+        uint64_t due = pc_events_next_due_ns(), now = pace_clock_ns();
+        if (due > now) yield(due - now < INPUT_WAIT_MS * MS ? (int)((due - now) / MS) + 1 : INPUT_WAIT_MS);
+        if (due != UINT64_MAX && pace_clock_ns() >= due && due > pc_ns) pc_ns = due;
+        act_on_end();
+        return;
+    }
     catch_up();
     if (!key_pending()) {
         if (vga_dirty) render_and_show(0);
@@ -281,10 +376,32 @@ void web_wait_input(void) {
     act_on_end();
 }
 
-// The game port's four axes from the gamepad --joystick names (or the first
-// connected one), through --joystick-axes; an axis the pad lacks rests at
-// its centre. Axis values -1..1 map as the key script's joy: values do.
+// The page's touch sticks, while it shows them: a two-stick pad's axes (left X,
+// left Y, right X, right Y; -1..1, up and left negative), mapped to the game
+// port by the mode's preset and shaped as the desktop shapes a joystick's
+// axes (the page's expo, dual rate and dead band on all but the throttle).
+int touch_on;
+double touch_raw[4];
+int touch_map[4] = {2, 3, 0, 1};   // mode 2
+SHAPE_AXIS touch_shape[4] = {shape_axis_plain(), shape_axis_plain(), shape_axis_plain(), shape_axis_plain()};
+
+int touch_axes(int axes[4]) {
+    int raw[4];
+    for (int k = 0; k < 4; k++) raw[k] = script_axis(touch_raw[k]);
+    int set = shape_set_now();
+    for (int g = 0; g < 4; g++) axes[g] = shape_value(touch_shape[g], set, raw[touch_map[g]], 0);
+    return 1;
+}
+
+// The game port's four axes from the touch sticks while shown (the program
+// looks for its joystick at the start: they stand at rest then), else from
+// the gamepad --joystick names (or the first connected one), through
+// --joystick-axes; an axis the pad lacks rests at its centre. Axis values
+// -1..1 map as the key script's joy: values do. A replay's sticks are its
+// recording's.
 int web_joystick(int axes[4]) {
+    if (run_options.replay) return 0;
+    if (touch_on) return touch_axes(axes);
     if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return 0;
     int count = emscripten_get_num_gamepads();
     EmscriptenGamepadEvent pad;
@@ -294,15 +411,28 @@ int web_joystick(int axes[4]) {
         found = emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected;
     }
     if (!found) return 0;
+    // The latency's stamps on the page's clock: the pad's data arrived at its
+    // timestamp, and the program used it when a sampled axis changed.
+    static double pad_timestamp;
+    static int sampled[4];
+    if (pad.timestamp != pad_timestamp) {
+        pad_timestamp = pad.timestamp;
+        latency_event(LATENCY_JOYSTICK, (uint64_t)(pad.timestamp * 1e6));
+    }
     for (int k = 0; k < 4; k++) {
         int source = run_options.joy_axis[k];
         int value = source < pad.numAxes ? script_axis(pad.axis[source]) : 0;
         axes[k] = run_options.joy_reversed[k] ? -1 - value : value;
+        if (axes[k] != sampled[k]) {
+            sampled[k] = axes[k];
+            latency_used(LATENCY_JOYSTICK, (uint64_t)(emscripten_get_now() * 1e6));
+            latency_uses++;
+        }
     }
     return 1;
 }
 
-void web_close(void) {}
+void web_close(void) { latency_close(); }
 
 // Test mode: the script's pending groups as the PC asks for them. When
 // every group due by the next stop has been delivered and the program looks
@@ -346,6 +476,57 @@ void host_web_arguments(int* argc, char*** argv) {
         fprintf(stderr, "kex: %s\n", why.c_str());   // the page shows it
         exit(PC_EXIT_USAGE);
     }
+    // The bundled data's hash, which the links the page makes hold and the
+    // links it replays must hold.
+    static std::string data_hash = link_data_hash(WEB_DATA_DIR);
+    EM_ASM({ Module.kexDataHash = UTF8ToString($0); Module.kexLinkMax = $1; }, data_hash.c_str(),
+           (int)LINK_MAX_CHARS);
+    mkdir(SHARE_DIR, 0777);
+    char* link = page_link(LINK_FILE, LINK_MAX_CHARS, (double)LINK_MAX_SCRIPT);
+    int replaying = link != nullptr;
+    if (link) {
+        std::string got = link;
+        free(link);
+        if (got[0] != 'R') {
+            fprintf(stderr, "kex: %s\n", got.c_str() + 1);
+            exit(PC_EXIT_USAGE);
+        }
+        std::string hash = got.substr(1);
+        if (!hash.empty() && hash != data_hash) {
+            fprintf(stderr,
+                    "kex: the link was flown on other data (%s) than this page's (%s): it would not fly the same\n",
+                    hash.c_str(), data_hash.c_str());
+            exit(PC_EXIT_USAGE);
+        }
+        query.args.insert(query.args.begin() + 2, "--replay=" LINK_FILE);
+    } else if (!query.test) {
+        // Every flight of the page is recorded, so that the page can offer a
+        // link to it; record= names the file to download as well.
+        int recorded = 0;
+        for (const std::string& a : query.args) recorded |= a.rfind("--record=", 0) == 0;
+        if (!recorded) query.args.insert(query.args.begin() + 2, "--record=" SHARE_FILE);
+    }
+    // A task's best scores live in the browser's local storage: the page
+    // puts them into SCORES_DIR for the run and takes them back at its end.
+    // Test mode keeps none, as headless.
+    int task = 0;
+    for (const std::string& a : query.args) task |= a.rfind("--task=", 0) == 0;
+    if (task && !query.test && !replaying) {
+        mkdir(SCORES_DIR, 0777);
+        EM_ASM({
+            var dir = UTF8ToString($0);
+            Module.kexScores = dir;
+            try {
+                for (var i = 0; i < localStorage.length; i++) {
+                    var key = localStorage.key(i);
+                    if (key.indexOf("kex.scores/") === 0)
+                        FS.writeFile(dir + "/" + key.substring(11), localStorage.getItem(key));
+                }
+            } catch (e) {}
+        }, SCORES_DIR);
+        query.args.insert(query.args.begin() + 2, "--scores=" SCORES_DIR);
+    }
+    if (query.latency) setenv("KEX_LATENCY_LOG", WEB_LATENCY_FILE, 1);
     arg_text = query.args;
     for (std::string& a : arg_text) arg_pointers.push_back(a.data());
     arg_pointers.push_back(nullptr);
@@ -358,6 +539,10 @@ PC_HOST* host_web_open(int scale, int) {
     start_ms = emscripten_get_now() - (double)pc_ns / 1e6;
     forgiven_ns = 0;
     last_show_ns = last_yield_ns = 0;
+    if (!query.test) latency_open();
+    // The sound plays on the page (test mode keeps every sample for the test).
+    EM_ASM({ Module.kexSoundRate = $0; Module.kexKeepSound = $1; }, (int)SPEAKER_RATE, query.test);
+    sound_set_player(page_sound);
     if (query.test) {
         script_pending_events = pc_events.pending;
         pc_events.pending = stop_pending;
@@ -365,7 +550,10 @@ PC_HOST* host_web_open(int scale, int) {
         render_and_show(1);
         return &host_web_test;
     }
+    EM_ASM({ Module.kexRecording = $0 ? UTF8ToString($0) : ""; Module.kexReplaying = $1; },
+           run_options.record, run_options.replay != nullptr);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, 1, on_key);
+    script_pending_events = pc_events.pending;
     script_next_due = pc_events.next_due_ns;
     script_deliver_due = pc_events.deliver;
     pc_events.next_due_ns = retrace_next_due_ns;
@@ -392,6 +580,42 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_set_axis(int port_axis, int host_ax
 extern "C" EMSCRIPTEN_KEEPALIVE int kex_web_get_axis(int port_axis) {
     if (port_axis < 0 || port_axis > 3) return -1;
     return run_options.joy_axis[port_axis] * 2 + run_options.joy_reversed[port_axis];
+}
+
+// The page shows its touch sticks, with these settings: the mode (1..4),
+// and the expo, the dual rate (the first set; `d` picks full travel) and
+// the dead band of the aileron, elevator and rudder. Returns the pad axis (0..3) that holds the
+// throttle, which keeps its place when let go; -1 for a mode there is no
+// preset for.
+extern "C" EMSCRIPTEN_KEEPALIVE int kex_web_touch_setup(int mode, double expo, double rate, double dead) {
+    int map[4];
+    if (shape_mode_preset(mode, map) != 0) return -1;
+    touch_on = 1;
+    auto within = [](double v, double low, double high) { return v >= low ? (v <= high ? v : high) : low; };
+    for (int g = 0; g < 4; g++) {
+        touch_map[g] = map[g];
+        touch_shape[g] = shape_axis_plain();
+        if (g == 3) continue;
+        touch_shape[g].dead = within(dead, 0, 0.5);
+        touch_shape[g].expo[0] = touch_shape[g].expo[1] = within(expo, 0, 1);
+        touch_shape[g].rate[0] = within(rate, 0.1, 1);
+    }
+    return map[3];
+}
+
+// The touch sticks' positions (-1..1 each), from the page's touch events.
+extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_touch(double lx, double ly, double rx, double ry) {
+    touch_raw[0] = lx, touch_raw[1] = ly, touch_raw[2] = rx, touch_raw[3] = ry;
+}
+
+// A key of the page's touch key bar, typed as the keyboard's.
+extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_key(int code) {
+    if (run_options.replay) {
+        if (code == 27) end_requested = 1;
+        return;
+    }
+    if (code == 'd') shape_set_chosen ^= 1;
+    queue_key(code);
 }
 
 // What the web build leaves out: PNG files and the real parallel port.

@@ -1,9 +1,13 @@
-// Recordings as links (host/link.h), with zlib's raw deflate.
+// Recordings as links (host/link.h), with zlib's raw deflate. The web page
+// inflates and deflates with the browser's streams: its build keeps only the
+// data hash.
 #include "host/link.h"
 
 #include <dirent.h>
 #include <strings.h>
+#ifndef KEX_WEB
 #include <zlib.h>
+#endif
 
 #include <algorithm>
 #include <cinttypes>
@@ -15,6 +19,7 @@
 
 namespace {
 
+#ifndef KEX_WEB
 const char B64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 std::string base64url(const std::string& bytes) {
@@ -67,6 +72,8 @@ int fragment_value(const std::string& fragment, const char* name, std::string* v
     return 0;
 }
 
+#endif
+
 int read_all(const char* path, std::string* text) {
     FILE* f = fopen(path, "rb");
     if (!f) return -1;
@@ -81,6 +88,7 @@ int read_all(const char* path, std::string* text) {
 
 }  // namespace
 
+#ifndef KEX_WEB
 int link_make(const std::string& recording, const std::string& page, const std::string& data_hash,
               std::string* link, std::string* why) {
     z_stream z = {};
@@ -135,6 +143,8 @@ int link_read(const std::string& link, std::string* recording, std::string* data
     return *why = "the link's recording is not deflate data", -1;
 }
 
+#endif
+
 std::string link_data_hash(const char* dir) {
     DIR* d = opendir(dir);
     if (!d) return "";
@@ -164,6 +174,7 @@ std::string link_data_hash(const char* dir) {
     return out;
 }
 
+#ifndef KEX_WEB
 int link_command(int argc, char** argv) {
     if (argc < 2 || strcmp(argv[1], "--link") != 0) return -1;
     if (argc < 3 || argc > 4) {
@@ -184,3 +195,4 @@ int link_command(int argc, char** argv) {
     printf("%s\n", link.c_str());
     return 0;
 }
+#endif

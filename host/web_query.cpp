@@ -113,6 +113,7 @@ int web_query_parse(const char* query, WEB_QUERY* out, std::string* why) {
     out->args.assign(1, "kex");
     out->args.push_back("--data=" WEB_DATA_DIR);
     out->test = 0;
+    out->latency = 0;
     out->stops.clear();
     std::vector<std::string> program_args;   // after the host options
     const char* p = query ? query : "";
@@ -133,12 +134,13 @@ int web_query_parse(const char* query, WEB_QUERY* out, std::string* why) {
         p = end ? end + 1 : p + n;
         if (name.empty()) continue;   // "?&keys=..." or a trailing '&'
 
-        if (name == "d" || name == "test") {
+        if (name == "d" || name == "test" || name == "latency") {
             if (!value.empty() && value != "1") {
                 *why = name + " takes no value (or 1), not " + value;
                 return -1;
             }
             if (name == "d") program_args.push_back("-d");
+            else if (name == "latency") out->latency = 1;
             else out->test = 1;
             continue;
         }

@@ -12,12 +12,16 @@
 // telemetry), and where the bundled data lies.
 #define WEB_DOWNLOADS_DIR "/downloads"
 #define WEB_DATA_DIR "/data"
+// The input latency's stamps (latency=1, a developer's switch like
+// KEX_LATENCY_LOG on the desktop), offered for download.
+#define WEB_LATENCY_FILE WEB_DOWNLOADS_DIR "/latency.txt"
 
 enum { WEB_MAX_STOPS = 16 };
 
 struct WEB_QUERY {
     std::vector<std::string> args;   // argv for pc_boot, "kex" first
     int test;                        // the deterministic test mode
+    int latency;                     // the input latency's stamps to WEB_LATENCY_FILE
     // Test mode: retraces at which the page stops with the picture that a
     // headless run of the script cut after that retrace ends on.
     std::vector<uint64_t> stops;

@@ -92,5 +92,6 @@ shot strip-crash "1 9 +220 Down*3 +60 Up*12 +150" --strip
 # there.
 if [ -e build/web/kex.wasm ] && command -v chromium-headless-shell >/dev/null; then
     python3 tests/web/browser_test.py --picture "$out/web-page.png" .
+    python3 tests/web/browser_test.py --touch-picture "$out/web-touch.png" .
 fi
 echo "pictures in $out"

@@ -18,12 +18,12 @@ out=build/web
 mkdir -p "$out/obj"
 
 # The machine, the simulator and the host files that need neither libpng,
-# ppdev, zlib nor SDL; the web host instead of the window (the page reads
-# links with the browser's own inflate).
+# ppdev, zlib nor SDL (of host/link.cpp only the data hash); the web host
+# instead of the window (the page reads links with the browser's own inflate).
 sources=(pc/*.cpp state/*.cpp flight/*.cpp aircraft/*.cpp scenery/*.cpp video/*.cpp
          input/*.cpp frontend/*.cpp program/*.cpp)
 for f in host/*.cpp; do
-  case $f in host/png.cpp|host/plot.cpp|host/link.cpp|host/radio_ppdev.cpp|host/*_sdl.cpp) ;; *) sources+=("$f") ;; esac
+  case $f in host/png.cpp|host/plot.cpp|host/radio_ppdev.cpp|host/*_sdl.cpp) ;; *) sources+=("$f") ;; esac
 done
 printf '%s\n' "${sources[@]}" >"$out/sources.txt"
 

@@ -58,6 +58,12 @@ TEST(WebQuery, TestModeAndItsStops) {
     EXPECT_EQ(q.args, with_base({"--keys=+150 1"}));
     ASSERT_EQ(web_query_parse("test", &q, &why), 0);
     EXPECT_TRUE(q.stops.empty());
+    EXPECT_EQ(q.latency, 0);
+    // The latency's stamps are the host's switch, no option of the program.
+    ASSERT_EQ(web_query_parse("latency=1&keys=1", &q, &why), 0) << why;
+    EXPECT_EQ(q.latency, 1);
+    EXPECT_EQ(q.args, with_base({"--keys=1"}));
+    EXPECT_EQ(web_query_parse("latency=2", &q, &why), -1);
 }
 
 TEST(WebQuery, RefusesWhatThePageCannotDo) {

@@ -12,8 +12,17 @@ local HTTP server.
 - A gamepad (navigator.getGamepads replaced through the protocol) steers: the
   flight equals the headless flight whose script moves the stick the same way,
   and differs from the one that does not; its recording replays headless.
+- Touch sticks (Input.dispatchTouchEvent on an emulated touch screen): two
+  fingers at once, shaped by the page's expo, recorded, replayed headless.
+- A task by name: the strip as headless shows it; its best score kept in
+  local storage for the next run.
+- The sound: the page's audio is given the samples --wav writes, the
+  variometer's tone mixed in.
 - Keys typed on the page (Input.dispatchKeyEvent) fly a flight whose
   recording replays headless the same.
+- A flight's link, the page's own and one made by kex --link: it holds the
+  recording and the data hash, and replays to the headless pictures and log;
+  hostile links are refused with a clear message.
 - What a page cannot do (a parallel port) is refused with its message.
 - Normal mode: the page flies paced by its own clock and draws pictures at its
   animation frames; with --fps SECONDS it reports the pictures per second.
@@ -22,8 +31,12 @@ Usage: browser_test.py KEX_BINARY SOURCE_DIR [--fps SECONDS]
 Prints 'N passed, N failed' at the end; exit status 1 when a check failed.
        browser_test.py --picture FILE SOURCE_DIR
 writes a picture of the whole page in flight (for docs/web.md).
+       browser_test.py --touch-picture FILE SOURCE_DIR
+the same on a touch screen, the touch sticks held.
        browser_test.py --fps-only SECONDS SOURCE_DIR
 only measures normal mode's pictures per second (bench/web_fps.sh).
+       browser_test.py --latency-only MOVES SOURCE_DIR
+only measures the gamepad's latency by the host's stamps (bench/web_latency.sh).
 """
 import base64
 import functools
@@ -147,7 +160,7 @@ class Browser:
                     raise RuntimeError(f"{method}: {reply['error']}")
                 return reply.get("result", {})
 
-    def open_page(self, url, before_load=None):
+    def open_page(self, url, before_load=None, touch=False):
         if self.session:
             self.call("Target.closeTarget", {"targetId": self.target}, session=False)
             self.session = None
@@ -155,6 +168,8 @@ class Browser:
         self.session = self.call("Target.attachToTarget", {"targetId": self.target, "flatten": True},
                                  session=False)["sessionId"]
         self.call("Page.enable")
+        if touch:   # a touch screen of five points
+            self.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         if before_load:
             self.call("Page.addScriptToEvaluateOnNewDocument", {"source": before_load})
         self.call("Page.navigate", {"url": url})
@@ -225,6 +240,28 @@ def headless(kex, data, script, work, name, log=False, extra=()):
     return shot
 
 
+def wav_samples(path):
+    """The sample bytes of a WAV file's data chunk."""
+    data = open(path, "rb").read()
+    pos = 12
+    while pos + 8 <= len(data):
+        n = int.from_bytes(data[pos + 4:pos + 8], "little")
+        if data[pos:pos + 4] == b"data":
+            return data[pos + 8:pos + 8 + n]
+        pos += 8 + n + (n & 1)
+    return b""
+
+
+def replay_headless(kex, data, work, name, recording):
+    """The telemetry of a page's recording replayed by the headless host."""
+    with open(os.path.join(work, name + ".keys"), "w") as f:
+        f.write(recording)
+    log = os.path.join(work, name + "_replay.csv")
+    subprocess.run([kex, "--headless", "--data", data, "--keys-file", os.path.join(work, name + ".keys"),
+                    "--log", log], check=True, stdout=subprocess.DEVNULL, timeout=120)
+    return open(log).read()
+
+
 def compare_csv(native_text, web_text, last_retrace=None, tolerance=1e-9, floor=0.0):
     """(rows, rows that differ, largest relative difference, why not equal
     within `tolerance` or None); rows written after `last_retrace` are left out.
@@ -280,13 +317,13 @@ def canvas_equals(browser, png_path):
 
 
 def run_stops(browser, base, tokens, stops, refs, checks, label, log_name, hook, on_stop=None, record=None,
-              extra=None):
+              extra=None, touch=False):
     params = {"test": 1, "keys": " ".join(tokens), "stops": ",".join(map(str, stops)), "log": log_name}
     params.update(extra or {})
     if record:
         params["record"] = record
     query = urllib.parse.urlencode(params)
-    browser.open_page(base + "?" + query, before_load=hook)
+    browser.open_page(base + "?" + query, before_load=hook, touch=touch)
     for k, stop in enumerate(stops):
         browser.wait_for(f"kex.stop === {k}", 60, f"stop {k} (retrace {stop})")
         ok, detail = canvas_equals(browser, refs[k])
@@ -309,8 +346,9 @@ navigator.getGamepads = function () { return [window.testPad, null, null, null];
 NO_PAD_HOOK = "navigator.getGamepads = function () { return [null, null, null, null]; };"
 
 
-def page_picture(path, source):
-    """The page at 1100 x 620, in test mode stopped in a climbing turn."""
+def page_picture(path, source, touch=False):
+    """The page at 1100 x 620, in test mode stopped in a climbing turn; with
+    touch, on a touch screen of 900 x 560 with a finger on each stick."""
     with tempfile.TemporaryDirectory(prefix="kex-web-") as work:
         server = serve(os.path.join(source, "build", "web"))
         browser = Browser(find_browser(), os.path.join(work, "profile"))
@@ -318,10 +356,22 @@ def page_picture(path, source):
             base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
             query = urllib.parse.urlencode({"test": 1, "keys": "1 9 +250 Down*6 +40 c +60 Right*4 +20",
                                             "stops": 370})
-            browser.open_page(base + "?" + query, before_load=NO_PAD_HOOK)
+            browser.open_page(base + "?" + query, before_load=NO_PAD_HOOK, touch=touch)
             browser.call("Emulation.setDeviceMetricsOverride",
-                         {"width": 1100, "height": 620, "deviceScaleFactor": 1, "mobile": False})
+                         {"width": 900 if touch else 1100, "height": 560 if touch else 620, "deviceScaleFactor": 1,
+                          "mobile": False})
             browser.wait_for("kex.stop === 0", 60, "the stop")
+            if touch:
+                points = []
+                for k, (side, dx, dy) in enumerate((("left", 0.3, -0.6), ("right", 0.5, -0.3))):
+                    x, y, travel = browser.eval(
+                        f"(r => [r.left + r.width / 2, r.top + r.height / 2, r.width / 2 - 25])("
+                        f"document.getElementById('stick-{side}').getBoundingClientRect())")
+                    points.append({"x": x, "y": y, "id": k + 1, "to": (x + dx * travel, y + dy * travel)})
+                browser.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [
+                    {"x": p["x"], "y": p["y"], "id": p["id"]} for p in points]})
+                browser.call("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [
+                    {"x": p["to"][0], "y": p["to"][1], "id": p["id"]} for p in points]})
             # The status line a pilot sees, not the test mode's.
             browser.eval("document.getElementById('status').textContent = "
                          "'Running. Click the picture if keys do not reach it.'")
@@ -372,9 +422,49 @@ def fps_only(source, seconds):
     return 0
 
 
+def latency_only(source, moves):
+    """The gamepad's latency in normal mode by the host's stamps (latency=1):
+    `moves` times at random moments the test's pad moves its stick, stamped
+    with the page's clock as a pad's data is; from that to the sample the
+    program used, and on to the page's drawing of the picture of it."""
+    import random
+    with tempfile.TemporaryDirectory(prefix="kex-web-") as work:
+        server = serve(os.path.join(source, "build", "web"))
+        browser = Browser(find_browser(), os.path.join(work, "profile"))
+        try:
+            base = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+            browser.open_page(base + "?" + urllib.parse.urlencode({"keys": "1 5 +150 c", "latency": 1}),
+                              before_load=PAD_HOOK)
+            browser.wait_for("kex.retrace > 300", 60, "the flight in normal mode")
+            for k in range(moves):
+                time.sleep(random.uniform(0.2, 0.5))
+                browser.eval(f"testPad.axes = [{0.3 if k % 2 else -0.3}, 0, 0, 0]; testPad.timestamp = performance.now()")
+            time.sleep(0.5)
+            browser.eval("document.getElementById('end').click()")
+            browser.wait_for("kex.exit !== null", 60, "the end of the run")
+            rows = [line.split() for line in (browser.eval("kex.file('latency.txt')") or "").splitlines()[1:]]
+        finally:
+            browser.close()
+            server.shutdown()
+    stamps = [(int(e), int(u), int(p)) for name, e, u, p in rows if name == "joystick"]
+    for what, values in (("event to present", [p - e for e, u, p in stamps]),
+                         ("event to its frame", [u - e for e, u, p in stamps]),
+                         ("frame to present", [p - u for e, u, p in stamps])):
+        v = sorted(x / 1e6 for x in values)
+        if not v:
+            print(f"web gamepad {what}: no events")
+            continue
+        at = lambda q: v[min(len(v) - 1, int(q * len(v)))]
+        print(f"web gamepad {what}: median {at(0.5):.2f} ms, 95th {at(0.95):.2f} ms, max {v[-1]:.2f} ms "
+              f"({len(v)} of {moves} moves)")
+    return 0
+
+
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "--picture":
-        return page_picture(sys.argv[2], os.path.abspath(sys.argv[3]))
+    if len(sys.argv) == 4 and sys.argv[1] == "--latency-only":
+        return latency_only(os.path.abspath(sys.argv[3]), int(sys.argv[2]))
+    if len(sys.argv) == 4 and sys.argv[1] in ("--picture", "--touch-picture"):
+        return page_picture(sys.argv[2], os.path.abspath(sys.argv[3]), sys.argv[1] == "--touch-picture")
     if len(sys.argv) == 4 and sys.argv[1] == "--fps-only":
         return fps_only(os.path.abspath(sys.argv[3]), float(sys.argv[2]))
     if len(sys.argv) < 3:
@@ -469,12 +559,7 @@ def main():
                                  "a.textContent).join(', ')") or ""
             checks.check("pad.keys download pad.keys" in links and "pad.csv download pad.csv" in links,
                          f"gamepad: the page offers the recording and the log for download ({links})")
-            with open(os.path.join(work, "pad.keys"), "w") as f:
-                f.write(recording)
-            subprocess.run([kex, "--headless", "--data", data, "--keys-file", os.path.join(work, "pad.keys"),
-                            "--log", os.path.join(work, "replay.csv")], check=True, stdout=subprocess.DEVNULL,
-                           timeout=120)
-            rows, differing, largest, why = compare_csv(open(os.path.join(work, "replay.csv")).read(), pad_csv,
+            rows, differing, largest, why = compare_csv(replay_headless(kex, data, work, "pad", recording), pad_csv,
                                                         pad_stops[-1])
             checks.check("joy:ax=0.6" in recording and why is None and rows > 100,
                          f"gamepad: the page's recording (download) replays headless as the page flew, {rows} rows"
@@ -486,6 +571,108 @@ def main():
             checks.check(why is None and rows > 100,
                          f"gamepad telemetry: {rows} rows as the scripted stick's, {differing} differ in their "
                          f"last bits, largest relative difference {largest:.3g}" + (f": {why}" if why else ""))
+
+            # The sound: a climb in thermals with the variometer on. The page
+            # is given every sample the headless host writes with --wav, the
+            # speaker's with the variometer's tone mixed in (which a run with
+            # the variometer off lacks).
+            climb = "+150 1 9 +150 Down*2 +200".split()
+            air = ["--thermals", "4", "--vario"]
+            vario_refs = [headless(kex, data, " ".join(climb), work, "vario", extra=air + ["on", "--wav",
+                                                                                          os.path.join(work, "on.wav")])]
+            headless(kex, data, " ".join(climb), work, "quiet", extra=air + ["off", "--wav", os.path.join(work, "off.wav")])
+            run_stops(browser, base, climb, [500], vario_refs, checks, "variometer", "vario.csv", NO_PAD_HOOK,
+                      extra={"thermals": "4", "vario": "on"})
+            heard = base64.b64decode(browser.eval("kex.samples()") or "")
+            on, off = wav_samples(os.path.join(work, "on.wav")), wav_samples(os.path.join(work, "off.wav"))
+            checks.check(len(heard) > 44100 and heard == on and on != off,
+                         f"variometer: the page's audio is given the {len(heard) // 2} samples --wav writes, the "
+                         f"variometer's tone mixed in ({sum(a != b for a, b in zip(on[::2], off[::2]))} of "
+                         f"{len(on) // 2} differ from the variometer off)")
+
+            # A shipped task by name: the strip shows it as headless does.
+            # Then in normal mode a flight of it ends in a crash, whose score
+            # the page keeps in local storage and hands to the next run.
+            task_keys = "+150 9 +150 Down*3 +60 Up*9 +150".split()
+            task_stops = [300, 450]
+            task_refs = [headless(kex, data, cut(task_keys, s), work, f"task{k}", extra=["--task", "spot", "--strip"])
+                         for k, s in enumerate(task_stops)]
+            run_stops(browser, base, task_keys, task_stops, task_refs, checks, "task", "task.csv", NO_PAD_HOOK,
+                      extra={"task": "spot", "strip": "1"})
+            browser.open_page(base + "?" + urllib.parse.urlencode({"task": "spot", "keys": " ".join(task_keys)}),
+                              before_load=NO_PAD_HOOK)
+            browser.wait_for(f"kex.frame() > 530", 60, "the task's crash")
+            browser.eval("document.getElementById('end').click()")
+            status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the task's end")
+            index = browser.eval("localStorage.getItem('kex.scores/scores')") or ""
+            kept = browser.eval("Object.keys(localStorage).filter(k => k.startsWith('kex.scores/')).sort()") or []
+            checks.check(status == "0" and index.startswith("spot cadet 0 ") and len(kept) == 2,
+                         f"task: the page keeps the best score in local storage, with its flight ({kept}: {index.strip()})")
+            browser.open_page(base + "?task=spot", before_load=NO_PAD_HOOK)
+            browser.wait_for("kex.frame() > 10", 60, "the task's second run")
+            again = browser.eval("Module.FS.readFile('/scores/scores', {encoding: 'utf8'})")
+            browser.eval("document.getElementById('end').click()")
+            browser.wait_for("kex.exit !== null", 60, "the second run's end")
+            checks.check(again == index, "task: the next run of the page has the kept scores")
+
+            # Touch sticks on a touch screen (mode 2, expo 0.5 from the page's
+            # settings in local storage): two fingers at once, the right stick
+            # half way right (aileron), the left half way right and fully up
+            # (rudder, throttle); let go, the throttle keeps its place and
+            # the rest springs back. The sticks reach the port shaped by the
+            # desktop's curve, and the page's recording replays headless.
+            touch_hook = NO_PAD_HOOK + ('localStorage.setItem("kex.touch", JSON.stringify('
+                                        '{mode: 2, expo: 0.5, rate: 1, dead: 0}));')
+            centres = {}
+
+            def fingers(k):
+                if k == 0:
+                    for side in ("left", "right"):
+                        centres[side] = browser.eval(
+                            f"(r => [r.left + r.width / 2, r.top + r.height / 2, r.width / 2 - 25])("
+                            f"document.getElementById('stick-{side}').getBoundingClientRect())")
+                    (lx, ly, travel), (rx, ry, _) = centres["left"], centres["right"]
+                    browser.call("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [
+                        {"x": lx, "y": ly, "id": 1}, {"x": rx, "y": ry, "id": 2}]})
+                    browser.call("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [
+                        {"x": lx + travel / 2, "y": ly - travel * 1.5, "id": 1}, {"x": rx + travel / 2, "y": ry, "id": 2}]})
+                    browser.call("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [
+                        {"x": lx + travel / 2, "y": ly - travel, "id": 1}, {"x": rx + travel / 2, "y": ry, "id": 2}]})
+                    # Moves reach the page at its next animation frame.
+                    browser.wait_for("kex.touch.raw.join() === '0.5,-1,0.5,0'", 10, "the fingers' moves")
+                elif k == 1:
+                    browser.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+                    browser.wait_for("kex.touch.raw.join() === '0,-1,0,0'", 10, "the fingers let go")
+                else:   # still flying
+                    centres["settled"] = browser.eval(
+                        "[document.body.classList.contains('touch'), getComputedStyle(document.body).touchAction, "
+                        "window.scrollX, window.scrollY, visualViewport.scale]")
+
+            want = 0.5 * 0.5 + 0.5 * 0.5 ** 3   # (1 - e) x + e x^3
+            shaped = f"+150 1 9 +150 Down*2 +150 joy:ax={want} joy:bx={want} joy:by=-1 +30 joy:ax=0 joy:bx=0 +30".split()
+            touch_stops = [450, 480, 510]
+            touch_refs = [headless(kex, data, cut(shaped, s), work, f"touch{k}") for k, s in enumerate(touch_stops)]
+            touch_csv = run_stops(browser, base, "+150 1 9 +150 Down*2 +150 +30 +30".split(), touch_stops, touch_refs, checks,
+                                  "touch", "touch.csv",
+                                  touch_hook, fingers, record="touch.keys", touch=True)
+            touch_keys = browser.eval("kex.file('touch.keys')") or ""
+            settled = centres.get("settled")
+            checks.check(settled == [True, "none", 0, 0, 1],
+                         f"touch: the sticks show, and the page neither scrolled nor zoomed under the fingers "
+                         f"(sticks shown, touch-action, scroll x, y, zoom: {settled})")
+            moves = [t.split("=") for t in touch_keys.split() if t.startswith("joy:")]
+            first = {name: float(v) for name, v in moves[4:7]}   # after the sticks at rest
+            last = {name: float(v) for name, v in moves}
+            checks.check(abs(first.get("joy:ax", 9) - want) < 1e-4 and abs(first.get("joy:bx", 9) - want) < 1e-4
+                         and first.get("joy:by") == -1 and last.get("joy:ax") == 0 and last.get("joy:bx") == 0
+                         and last.get("joy:by") == -1 and float(dict(moves)["joy:ay"]) == 0,
+                         f"touch: two fingers at once move aileron and rudder to {want} (half a stick through "
+                         f"expo 0.5) and the throttle to full; let go, only the throttle stays ({moves})")
+            rows, differing, largest, why = compare_csv(replay_headless(kex, data, work, "touch", touch_keys),
+                                                        touch_csv, touch_stops[-1])
+            checks.check(why is None and rows > 300,
+                         f"touch: the page's recording replays headless as the page flew, {rows} rows"
+                         + (f": {why}" if why else ""))
 
             # Normal mode, keys from the page's keyboard events: the flight
             # is recorded for download and replays headless the same.
@@ -499,6 +686,10 @@ def main():
                     browser.call("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code, "text": text,
                                                             "windowsVirtualKeyCode": vk})
                 browser.wait_for(f"kex.frame() > {retrace + wait}", 30, f"the flight after {key}")
+            playing = browser.eval("[kex.sound.context && kex.sound.context.state, kex.sound.next > 0, kex.sound.count]")
+            checks.check(playing[:2] == ["running", True] and playing[2] > 44100,
+                         f"sound: after a key the page's audio runs and plays the engine ({playing[2]} samples "
+                         f"given; audio {playing[0]})")
             browser.eval("document.getElementById('end').click()")
             status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the end of the run")
             typed = browser.eval("kex.file('typed.keys')") or ""
@@ -513,6 +704,84 @@ def main():
             checks.check(status == "0" and tokens_typed[:4] == ["1", "9", "Down", "c"] and why is None and rows > 50,
                          f"keyboard: typed keys {tokens_typed} fly {rows} rows that replay headless the same"
                          + (f": {why}" if why else ""))
+
+            # The page's link to the typed flight: its fragment holds the very
+            # recording offered for download and the data's hash as kex --link
+            # writes them, and opened it replays the flight as headless does.
+            share = browser.wait_for("(document.getElementById('share-link') || {}).href", 30, "the share link")
+            fragment = urllib.parse.parse_qs(urllib.parse.urlsplit(share).fragment)
+            packed = base64.urlsafe_b64decode(fragment["replay"][0] + "=" * (-len(fragment["replay"][0]) % 4))
+            desktop = subprocess.run([kex, "--link", os.path.join(work, "typed.keys")], cwd=data, check=True,
+                                     capture_output=True, text=True).stdout.strip()
+            desktop_hash = urllib.parse.parse_qs(urllib.parse.urlsplit(desktop).fragment)["data"][0]
+            checks.check(share.startswith(base + "#replay=") and zlib.decompress(packed, -15).decode() == typed
+                         and fragment["data"] == [desktop_hash],
+                         f"share: the page's link ({len(share)} characters) holds the flight's recording and the "
+                         f"data hash kex --link gives ({desktop_hash})")
+            subprocess.run([kex, "--headless", "--data", data, "--replay", share, "--log",
+                            os.path.join(work, "shared_desktop.csv")], check=True, stdout=subprocess.DEVNULL, timeout=120)
+            rows, differing, largest, why = compare_csv(open(os.path.join(work, "typed.csv")).read(),
+                                                        open(os.path.join(work, "shared_desktop.csv")).read())
+            checks.check(why is None and rows > 50, f"share: kex --replay takes the page's link, {rows} rows as the "
+                         f"flight's" + (f": {why}" if why else ""))
+            browser.open_page(base + "?log=shared.csv#" + urllib.parse.urlsplit(share).fragment,
+                              before_load=NO_PAD_HOOK)
+            status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the shared flight's end")
+            rows, differing, largest, why = compare_csv(open(os.path.join(work, "typed.csv")).read(),
+                                                        browser.eval("kex.file('shared.csv')") or "")
+            checks.check(status == "0" and why is None and rows > 50,
+                         f"share: the page's link replays in the page as the flight's recording does headless, "
+                         f"{rows} rows" + (f": {why}" if why else ""))
+
+            # A link made on the desktop by kex --link, with an option in its
+            # recording (the wind), replays in test mode to the headless
+            # host's pictures and log.
+            tokens = "+150 1 9 +150 Down*3 +100 c +60 Right +60".split()
+            stops = [300, 420]
+            wind = ["--wind", "3"]
+            refs = [headless(kex, data, cut(tokens, s), work, f"link{k}", extra=wind) for k, s in enumerate(stops)]
+            recording = os.path.join(work, "link.keys")
+            headless(kex, data, " ".join(tokens), work, "linked", log=True, extra=wind + ["--record", recording])
+            page = base + "?" + urllib.parse.urlencode({"test": 1, "stops": ",".join(map(str, stops)), "log": "link.csv"})
+            link = subprocess.run([kex, "--link", recording, page], cwd=data, check=True, capture_output=True,
+                                  text=True).stdout.strip()
+            browser.open_page(link, before_load=NO_PAD_HOOK)
+            for k, stop in enumerate(stops):
+                browser.wait_for(f"kex.stop === {k}", 60, f"the link's stop {k}")
+                ok, detail = canvas_equals(browser, refs[k])
+                checks.check(ok, f"desktop link: at retrace {stop} the canvas equals the headless screenshot ({detail})")
+                browser.eval("kex.resume()")
+            status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the link's end")
+            rows, differing, largest, why = compare_csv(open(os.path.join(work, "linked.csv")).read(),
+                                                        browser.eval("kex.file('link.csv')") or "")
+            checks.check(status == "0" and why is None and rows > 300 and "airspeed" in (browser.eval(
+                "kex.file('link.csv')") or "").split("\n")[0],
+                         f"desktop link ({len(link)} characters): the page's log, with the recording's wind, "
+                         f"equals the headless one, {rows} rows" + (f": {why}" if why else ""))
+
+            # Hostile links: each refused with its reason on the page, status 2.
+            at = link.index("#replay=") + len("#replay=")
+            end = link.index("&data=")
+            def packed(text):   # raw deflate in base64url
+                return base64.urlsafe_b64encode(zlib.compress(text, 9)[2:-4]).decode().rstrip("=")
+
+            bad_script = packed(b"1 9 +abc")
+            bomb = packed(b"+1 " * (6 << 20))   # 18 MiB of script in a short link
+            hostile = [
+                ("truncated", link[:at + (end - at) // 8 * 4] + link[end:], "truncated"),
+                ("too long", link + "&pad=" + "A" * 70000, "more than the 65536"),
+                ("not base64", link[:at] + "not*base64!" + link[end:], "not base64url"),
+                ("not deflate", link[:at] + "AAAAAAAAAAAA" + link[end:], "not deflate data"),
+                ("a script that does not parse", link[:at] + bad_script + link[end:], "bad token in the key script"),
+                ("inflating past a key script's size", link[:at] + bomb + link[end:], "larger than a key script"),
+                ("flown on other data", link[:end] + "&data=0123456789abcdef", "other data"),
+            ]
+            for what, bad, expected in hostile:
+                browser.open_page(bad, before_load=NO_PAD_HOOK)
+                status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, f"the refusal of {what}")
+                shown = (browser.eval("document.getElementById('messages').textContent") or "").strip()
+                checks.check(status == "2" and expected in shown,
+                             f"hostile link, {what}: status {status}, the page says: {shown}")
 
             # What a browser cannot do is refused on the page, before anything runs.
             browser.open_page(base + "?radio=/dev/parport0&keys=1", before_load=NO_PAD_HOOK)
@@ -535,6 +804,13 @@ def main():
             checks.check(drawn, "normal mode: the page draws new pictures")
             if fps_seconds:
                 print(measure_fps(browser, fps_seconds))
+            # A flight that names no recording is recorded all the same, for its link.
+            browser.eval("document.getElementById('end').click()")
+            share = browser.wait_for("(document.getElementById('share-link') || {}).href", 30, "the share link")
+            fragment = urllib.parse.parse_qs(urllib.parse.urlsplit(share).fragment)["replay"][0]
+            shared = zlib.decompress(base64.urlsafe_b64decode(fragment + "=" * (-len(fragment) % 4)), -15).decode()
+            checks.check(shared.split()[1:3] == ["1", "9"],
+                         f"share: a flight without record= is offered as a link all the same ({shared.split()[:6]})")
         except Exception as e:   # a timeout or a broken page: one failure, reported
             checks.check(False, f"{type(e).__name__}: {e}")
         finally:
