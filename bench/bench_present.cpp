@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "host/present.h"
+#include "host/window/present.h"
 #include "pc/pc.h"
 #include "pc/vga.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "host/boot.h"
-#include "host/script.h"
+#include "host/script/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"

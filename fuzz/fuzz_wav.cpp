@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "host/radio_pcm.h"
-#include "host/wav.h"
+#include "host/radio/radio_pcm.h"
+#include "host/sound/wav.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     write_file("fuzz.wav", data, size);

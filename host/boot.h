@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/output.h"
-#include "host/radio.h"
+#include "host/radio/radio.h"
 #include "pc/host.h"
 
 // The headless host: no window, no sleeping (host/host_headless.cpp).

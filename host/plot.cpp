@@ -9,8 +9,8 @@
 #include <string>
 
 #include "host/output.h"
-#include "host/png.h"
-#include "pc/font.h"
+#include "host/picture/png.h"
+#include "host/picture/text.h"
 
 const char* const plot_panel_name[PLOT_PANELS] = {"height", "speed a second", "throttle (thrust a step)",
                                                   "bank in degrees, right wing down"};
@@ -114,12 +114,7 @@ struct CANVAS {
         }
     }
     void text(int x, int y, const std::string& s, uint32_t c) {
-        for (size_t k = 0; k < s.size(); k++, x += 8) {
-            const uint8_t* g = font8x8_glyph((unsigned char)s[k]);
-            for (int r = 0; r < 8; r++)
-                for (int b = 0; b < 8; b++)
-                    if (g[r] & (0x80 >> b)) dot(x + b, y + r, c);
-        }
+        text_draw(x, y, s.data(), s.size(), [&](int px, int py) { dot(px, py, c); });
     }
 };
 

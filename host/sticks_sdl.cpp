@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "host/boot.h"
-#include "host/display_sdl.h"
+#include "host/picture/text.h"
 #include "host/settings.h"
 #include "host/shaping.h"
 #include "host/sticks_window.h"
-#include "pc/font.h"
+#include "host/window/display_sdl.h"
 #include "pc/host.h"
 
 namespace {
@@ -83,12 +83,7 @@ void fill(SDL_Renderer* r, int x, int y, int w, int h, uint32_t rgb) {
 
 void text(SDL_Renderer* r, int x, int y, const std::string& s, uint32_t rgb) {
     colour(r, rgb);
-    for (size_t k = 0; k < s.size(); k++, x += 8) {
-        const uint8_t* g = font8x8_glyph((unsigned char)s[k]);
-        for (int row = 0; row < 8; row++)
-            for (int col = 0; col < 8; col++)
-                if (g[row] & (0x80 >> col)) SDL_RenderDrawPoint(r, x + col, y + row);
-    }
+    text_draw(x, y, s.data(), s.size(), [&](int px, int py) { SDL_RenderDrawPoint(r, px, py); });
 }
 
 int bar_x(int value) { return STICKS_BAR_X + (int)((long)(value + 32768) * (STICKS_BAR_W - 1) / 65535); }

@@ -8,19 +8,19 @@
 #include "flight/matrix.h"
 #include "frontend/intro1.h"
 #include "host/boot.h"
-#include "host/link.h"
 #include "host/plot.h"
+#include "host/script/link.h"
 #include "input/keys.h"
-#include "program/pilot.h"
 #include "pc/host.h"
+#include "program/pilot.h"
 #ifdef KEX_WINDOW
-#include "host/audio_sdl.h"
-#include "host/host_window.h"
+#include "host/radio/radio.h"
 #include "host/sticks_window.h"
-#include "host/radio.h"
+#include "host/window/audio_sdl.h"
+#include "host/window/host_window.h"
 #endif
 #ifdef KEX_WEB
-#include "host/host_web.h"
+#include "host/web/host_web.h"
 #endif
 #include "pc/pc.h"
 #include "program/check.h"

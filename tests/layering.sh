@@ -24,7 +24,7 @@ for folder in state flight aircraft scenery video input frontend; do
 done
 # SDL belongs to the window host's files alone (host/*_sdl.cpp), and to
 # their tests (tests/host/*_sdl_test.cpp), which drive SDL's virtual devices.
-found=$(grep -EHn '#include [<"]SDL' $(find "$src" -path "$src/build" -prune -o \( -name '*.cpp' -o -name '*.h' \) -print) | grep -Ev "^$src/(host/[a-z_]*_sdl|tests/host/[a-z_]*_sdl_test)\.cpp:" || true)
+found=$(grep -EHn '#include [<"]SDL' $(find "$src" -path "$src/build" -prune -o \( -name '*.cpp' -o -name '*.h' \) -print) | grep -Ev "^$src/(host/([a-z_]+/)?[a-z_]*_sdl|tests/host/([a-z_]+/)?[a-z_]*_sdl_test)\.cpp:" || true)
 if [ -n "$found" ]; then
     echo "FAIL: SDL included outside the window host (host/*_sdl.cpp):"
     echo "$found"

@@ -22,8 +22,8 @@ mkdir -p "$out/obj"
 # links with the browser's own inflate).
 sources=(pc/*.cpp state/*.cpp flight/*.cpp aircraft/*.cpp scenery/*.cpp video/*.cpp
          input/*.cpp frontend/*.cpp program/*.cpp)
-for f in host/*.cpp; do
-  case $f in host/png.cpp|host/plot.cpp|host/link.cpp|host/radio_ppdev.cpp|host/*_sdl.cpp) ;; *) sources+=("$f") ;; esac
+for f in host/*.cpp host/*/*.cpp; do
+  case $f in host/picture/png.cpp|host/plot.cpp|host/sticks_sdl.cpp|host/script/link.cpp|host/radio/radio_ppdev.cpp|host/window/*) ;; *) sources+=("$f") ;; esac
 done
 printf '%s\n' "${sources[@]}" >"$out/sources.txt"
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "host/boot.h"
-#include "host/png.h"
-#include "host/radio.h"
+#include "host/picture/png.h"
+#include "host/radio/radio.h"
 #include "host/sticks_window.h"
 #include "pc/lpt.h"
 #include "tests/support/temp_dir.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png.h"
+#include "host/picture/png.h"
 #include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/pc.h"
