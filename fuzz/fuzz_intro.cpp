@@ -11,7 +11,7 @@
 #include "frontend/intro1.h"
 #include "host/boot.h"
 #include "pc/host.h"
-#include "program/check.h"
+#include "commands/check.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

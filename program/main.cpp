@@ -8,14 +8,14 @@
 #include "flight/matrix.h"
 #include "frontend/intro1.h"
 #include "host/boot.h"
-#include "host/plot.h"
+#include "commands/plot.h"
 #include "host/script/link.h"
 #include "input/keys.h"
 #include "pc/host.h"
 #include "program/pilot.h"
 #ifdef KEX_WINDOW
 #include "host/radio/radio.h"
-#include "host/sticks_window.h"
+#include "commands/stick_monitor_window.h"
 #include "host/window/audio_sdl.h"
 #include "host/window/host_window.h"
 #endif
@@ -23,7 +23,7 @@
 #include "host/web/host_web.h"
 #endif
 #include "pc/pc.h"
-#include "program/check.h"
+#include "commands/check.h"
 #include "program/driver.h"
 #include "program/judge.h"
 #include "program/task_run.h"

@@ -17,20 +17,22 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 out=build/web
 mkdir -p "$out/obj"
 
-# The machine, the simulator and the host files that need neither libpng,
-# ppdev, zlib nor SDL; the web host instead of the window (the page reads
-# links with the browser's own inflate).
+# The machine, the simulator, the data checker and the host's folders but
+# the window; of those, not the files that need libpng, ppdev or zlib (the
+# page reads links with the browser's own inflate).
 sources=(pc/*.cpp state/*.cpp flight/*.cpp aircraft/*.cpp scenery/*.cpp video/*.cpp
-         input/*.cpp frontend/*.cpp program/*.cpp)
-for f in host/*.cpp host/*/*.cpp; do
-  case $f in host/picture/png.cpp|host/plot.cpp|host/sticks_sdl.cpp|host/script/link.cpp|host/radio/radio_ppdev.cpp|host/window/*) ;; *) sources+=("$f") ;; esac
+         input/*.cpp frontend/*.cpp program/*.cpp commands/check.cpp
+         host/*.cpp host/script/*.cpp host/radio/*.cpp host/sound/*.cpp host/picture/*.cpp host/web/*.cpp)
+for f in "${sources[@]}"; do
+  case $f in host/picture/png.cpp|host/script/link.cpp|host/radio/radio_ppdev.cpp) ;; *) kept+=("$f") ;; esac
 done
+sources=("${kept[@]}")
 printf '%s\n' "${sources[@]}" >"$out/sources.txt"
 
 flags=(-std=c++20 -O2 -Wall -Wextra -I. -DKEX_WEB=1)
 start=$(date +%s)
 # Each object is made again when its source or any header is newer.
-newest_header=$(find pc host state flight aircraft scenery video input frontend program -name '*.h' -newer "$out/obj/.built" 2>/dev/null | head -n1 || true)
+newest_header=$(find pc host state flight aircraft scenery video input frontend program commands -name '*.h' -newer "$out/obj/.built" 2>/dev/null | head -n1 || true)
 [ -e "$out/obj/.built" ] || newest_header=all
 compile() {   # source
   local obj="$out/obj/${1//\//_}.o"

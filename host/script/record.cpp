@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/boot.h"
+#include "host/format.h"
 #include "host/output.h"
 #include "host/script/script.h"
 #include "pc/clock.h"
@@ -32,19 +33,10 @@ void put(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void put(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    int n = vsnprintf(nullptr, 0, format, args);
+    std::string text = format_string_v(format, args);
     va_end(args);
-    std::string text;
-    if (n > 0) {
-        text.resize((size_t)n + 1);
-        vsnprintf(&text[0], text.size(), format, again);
-        text.resize((size_t)n);
-    }
-    va_end(again);
-    if (n <= 0) return;
-    put_count += n;
+    if (text.empty()) return;
+    put_count += text.size();
     if (keeping) kept += text;
     if (out.file) output_printf(&out, "%s", text.c_str());
 }

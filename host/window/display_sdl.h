@@ -1,6 +1,6 @@
 // A real display for SDL's video, shared by the window host
 // (host/window/host_sdl.cpp, host_window_open) and the stick monitor
-// (host/sticks_sdl.cpp).
+// (commands/stick_monitor_sdl.cpp).
 #pragma once
 
 // Starts SDL's video subsystem on a display someone can see: the driver

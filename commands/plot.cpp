@@ -1,5 +1,5 @@
 // The plot of a telemetry log.
-#include "host/plot.h"
+#include "commands/plot.h"
 
 #include <cerrno>
 #include <cmath>

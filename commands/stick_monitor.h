@@ -1,7 +1,7 @@
 // The stick monitor (kex --sticks): every host joystick's axes and buttons,
 // the radio source's channels, and which game-port axis each host axis
 // drives under the mapping. This part holds the record, the mapping, the
-// text table and the reading of the radio; host/sticks_sdl.cpp reads the
+// text table and the reading of the radio; commands/stick_monitor_sdl.cpp reads the
 // joysticks and shows the window.
 #pragma once
 #include <cstdint>
@@ -84,8 +84,6 @@ std::string sticks_mapping(const STICKS_VIEW& view);
 // A new reading of an axis: its value and the travel seen.
 void sticks_note(STICK_AXIS* axis, int value, int first);
 
-// printf into a string (at most 511 characters), for the table and the window.
-std::string sticks_format(const char* f, ...) __attribute__((format(printf, 1, 2)));
 // The whole view as text, for a terminal.
 std::string sticks_table(const STICKS_VIEW& view);
 

@@ -15,7 +15,7 @@
 #include "host/boot.h"
 #include "host/picture/png.h"
 #include "host/radio/radio.h"
-#include "host/sticks_window.h"
+#include "commands/stick_monitor_window.h"
 #include "pc/lpt.h"
 #include "tests/support/temp_dir.h"
 

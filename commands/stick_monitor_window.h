@@ -1,9 +1,9 @@
 // The stick monitor's window and the reading of the host joysticks
-// (host/sticks_sdl.cpp, SDL), built with the window host.
+// (commands/stick_monitor_sdl.cpp, SDL), built with the window host.
 #pragma once
 #include <cstdint>
 
-#include "host/sticks.h"
+#include "commands/stick_monitor.h"
 
 // kex --sticks: the live monitor in a window, or headless the table once on
 // standard output. Returns the exit status.

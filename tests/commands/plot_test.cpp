@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/plot.h"
+#include "commands/plot.h"
 #include "tests/support/kex_run.h"
 #include "tests/support/png_picture.h"
 #include "tests/support/temp_dir.h"

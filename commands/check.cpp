@@ -3,7 +3,7 @@
 // the directory as a whole shows: which .par files the chooser offers, which
 // models and parameter files lack their partner, and which names the
 // program passes over because they are no file it can read.
-#include "program/check.h"
+#include "commands/check.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,10 +22,10 @@
 #include "flight/real.h"
 #include "frontend/intro1.h"
 #include "host/boot.h"
+#include "host/settings.h"
 #include "pc/pc.h"
 #include "program/driver.h"
 #include "program/task.h"
-#include "host/settings.h"
 #include "scenery/back.h"
 #include "state/kex.h"
 

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/stick_monitor_window.h"
 #include "host/boot.h"
+#include "host/format.h"
 #include "host/picture/text.h"
 #include "host/settings.h"
 #include "host/shaping.h"
-#include "host/sticks_window.h"
 #include "host/window/display_sdl.h"
 #include "pc/host.h"
 
@@ -117,7 +118,7 @@ int layout(SDL_Renderer* r, const STICKS_VIEW& view, int want_device, int want_a
         const STICK_DEVICE& dev = view.devices[d];
         if (r)
             text(r, 8, y,
-                 sticks_format("Joystick %d: %.50s, %d axes, %d buttons%s", d, dev.name.c_str(), dev.axes, dev.buttons,
+                 format_string("Joystick %d: %.50s, %d axes, %d buttons%s", d, dev.name.c_str(), dev.axes, dev.buttons,
                          d == view.chosen ? ", feeds the game port" : ""),
                  d == view.chosen ? HEAD : GREY);
         y += LINE + 2;
@@ -126,14 +127,14 @@ int layout(SDL_Renderer* r, const STICKS_VIEW& view, int want_device, int want_a
             if (!r || y + AXIS_ROW > STICKS_H - 3 * LINE) continue;
             const STICK_AXIS& x = dev.axis[a];
             int selected = d == view.chosen && a == view.selected;
-            text(r, 8, y + 1, sticks_format("axis %d", a), selected ? STICKS_FILL_SELECTED : WHITE);
+            text(r, 8, y + 1, format_string("axis %d", a), selected ? STICKS_FILL_SELECTED : WHITE);
             draw_bar(r, y, x, selected ? STICKS_FILL_SELECTED : STICKS_FILL);
-            text(r, STICKS_BAR_X + STICKS_BAR_W + 8, y + 1, sticks_format("%+6d", x.value), WHITE);
+            text(r, STICKS_BAR_X + STICKS_BAR_W + 8, y + 1, format_string("%+6d", x.value), WHITE);
             int g = d == view.chosen ? sticks_drives(view, a) : -1;
             // The role's first word: the line ends at the window's edge.
             std::string role = g < 0 ? "" : sticks_game_axis_role[g];
             role = role.substr(0, role.find(' '));
-            std::string drives = g < 0 ? "-" : sticks_format("game-port axis %d, %s%s", g, role.c_str(),
+            std::string drives = g < 0 ? "-" : format_string("game-port axis %d, %s%s", g, role.c_str(),
                                                       view.reversed[g] ? ", reversed" : "");
             text(r, STICKS_BAR_X + STICKS_BAR_W + 72, y + 1, drives, g < 0 ? GREY : HEAD);
         }
@@ -155,10 +156,10 @@ int layout(SDL_Renderer* r, const STICKS_VIEW& view, int want_device, int want_a
         text(r, 8, y, "Radio: none (--radio sim or --radio DEVICE puts a transmitter on LPT1)", GREY);
         y += LINE;
     } else if (!radio.found) {
-        text(r, 8, y, sticks_format("Radio %.40s on LPT1: no pulse train", radio.source.c_str()), WHITE);
+        text(r, 8, y, format_string("Radio %.40s on LPT1: no pulse train", radio.source.c_str()), WHITE);
         y += LINE;
     } else {
-        text(r, 8, y, sticks_format("Radio %.40s on LPT1: %d channels, frame %.2f ms", radio.source.c_str(),
+        text(r, 8, y, format_string("Radio %.40s on LPT1: %d channels, frame %.2f ms", radio.source.c_str(),
                               radio.channels, radio.frame_ms), HEAD);
         y += LINE + 2;
         for (int c = 0; c < radio.channels && y + AXIS_ROW <= STICKS_H - 3 * LINE; c++, y += AXIS_ROW) {
@@ -166,9 +167,9 @@ int layout(SDL_Renderer* r, const STICKS_VIEW& view, int want_device, int want_a
             long v = (long)((ms - 1.5) * 65535.0);
             int value = (int)(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
             STICK_AXIS a = {value, 0, value, value};
-            text(r, 8, y + 1, sticks_format("ch %d", c + 1), WHITE);
+            text(r, 8, y + 1, format_string("ch %d", c + 1), WHITE);
             draw_bar(r, y, a, STICKS_FILL);
-            text(r, STICKS_BAR_X + STICKS_BAR_W + 8, y + 1, sticks_format("%.3f ms", ms), WHITE);
+            text(r, STICKS_BAR_X + STICKS_BAR_W + 8, y + 1, format_string("%.3f ms", ms), WHITE);
             text(r, STICKS_BAR_X + STICKS_BAR_W + 88, y + 1, c < 4 ? sticks_channel_role[c] : "-", GREY);
         }
     }
@@ -177,7 +178,7 @@ int layout(SDL_Renderer* r, const STICKS_VIEW& view, int want_device, int want_a
     if (view.chosen >= 0 && y + 6 * LINE <= STICKS_H - 3 * LINE) {
         const STICK_DEVICE& dev = view.devices[view.chosen];
         y += 4;
-        text(r, 8, y, sticks_format("Shaping, dual rate set %d: raw  calibrated  shaped  curve 0 1/4 1/2 3/4 1",
+        text(r, 8, y, format_string("Shaping, dual rate set %d: raw  calibrated  shaped  curve 0 1/4 1/2 3/4 1",
                                     shape_set_now() + 1), HEAD);
         y += LINE;
         for (int g = 0; g < 4; g++, y += LINE) {
@@ -185,7 +186,7 @@ int layout(SDL_Renderer* r, const STICKS_VIEW& view, int want_device, int want_a
             int raw = a >= 0 && a < dev.axes ? dev.axis[a].value : 0;
             SHAPE_AXIS sh = sticks_shape(view, g), ends = shape_axis_plain();
             ends.low = sh.low, ends.centre = sh.centre, ends.high = sh.high;
-            text(r, 8, y, sticks_format("%-8s %+6d  %+6.3f  %+6.3f  %s%s", shape_axis_names[g], raw,
+            text(r, 8, y, format_string("%-8s %+6d  %+6.3f  %+6.3f  %s%s", shape_axis_names[g], raw,
                                         shape_unit(ends, 0, raw, view.reversed[g]),
                                         shape_unit(sh, shape_set_now(), raw, view.reversed[g]),
                                         sticks_curve(sh, shape_set_now()).c_str(),
@@ -198,7 +199,7 @@ int layout(SDL_Renderer* r, const STICKS_VIEW& view, int want_device, int want_a
     int bottom = y + LINE;
     if (bottom > STICKS_H - 2 * LINE - 4) bottom = STICKS_H - 2 * LINE - 4;
     if (view.chosen >= 0)
-        text(r, 8, bottom, sticks_format("Mapping to use: --joystick %d --joystick-axes %s", view.chosen,
+        text(r, 8, bottom, format_string("Mapping to use: --joystick %d --joystick-axes %s", view.chosen,
                                    sticks_mapping(view).c_str()), WHITE);
     text(r, 8, bottom + LINE, view.message.substr(0, 98), STICKS_FILL_SELECTED);
     return y;

@@ -1,9 +1,9 @@
 // The stick monitor's record, mapping, table and radio reading (no SDL).
-#include "host/sticks.h"
+#include "commands/stick_monitor.h"
 
-#include <cstdarg>
 #include <cstdio>
 
+#include "host/format.h"
 #include "pc/clock.h"
 #include "pc/lpt.h"
 #include "pc/pc.h"
@@ -65,15 +65,6 @@ std::string bar(int value, int width) {
 
 }  // namespace
 
-std::string sticks_format(const char* f, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, f);
-    vsnprintf(text, sizeof text, f, args);
-    va_end(args);
-    return text;
-}
-
 void sticks_calibration_start(STICKS_VIEW* view) {
     for (STICK_DEVICE& d : view->devices)
         for (int a = 0; a < d.axes; a++) d.axis[a].low = d.axis[a].high = d.axis[a].value;
@@ -121,15 +112,15 @@ std::vector<std::string> sticks_warnings(const STICKS_VIEW& view) {
             long travel = (long)x.high - x.low;
             if (travel < 65535 / 10) continue;   // not moved (much) yet: nothing to judge
             if (x.low >= x.centre - 1024 || x.high <= x.centre + 1024)
-                out.push_back(sticks_format("joystick %zu axis %d moves in one half only (%+d..%+d about %+d): "
+                out.push_back(format_string("joystick %zu axis %d moves in one half only (%+d..%+d about %+d): "
                                             "a split axis or a centre taken at an end",
                                             k, a, x.low, x.high, x.centre));
             else if (travel < 65535 * 6 / 10)
-                out.push_back(sticks_format("joystick %zu axis %d travels %ld%% of its range: calibrate it", k, a,
+                out.push_back(format_string("joystick %zu axis %d travels %ld%% of its range: calibrate it", k, a,
                                             travel * 100 / 65535));
         }
         if (d.rate >= 0 && d.rate < 50)
-            out.push_back(sticks_format("joystick %zu reports %d times a second while a stick moves (under 50)", k,
+            out.push_back(format_string("joystick %zu reports %d times a second while a stick moves (under 50)", k,
                                         d.rate));
     }
     return out;
@@ -156,7 +147,7 @@ std::string sticks_curve(const SHAPE_AXIS& a, int set) {
     SHAPE_AXIS plain = a;
     plain.low = -32767, plain.centre = 0, plain.high = 32767;
     for (int q = 0; q <= 4; q++)
-        text += sticks_format("%s%.2f", q ? " " : "", shape_unit(plain, set, q * 32767 / 4, 0));
+        text += format_string("%s%.2f", q ? " " : "", shape_unit(plain, set, q * 32767 / 4, 0));
     return text;
 }
 
@@ -165,7 +156,7 @@ std::string sticks_table(const STICKS_VIEW& view) {
     if (view.devices.empty()) out += "No joystick found.\n";
     for (size_t d = 0; d < view.devices.size(); d++) {
         const STICK_DEVICE& dev = view.devices[d];
-        out += sticks_format("Joystick %zu: %s (%d axes, %d buttons)%s\n", d, dev.name.c_str(), dev.axes,
+        out += format_string("Joystick %zu: %s (%d axes, %d buttons)%s\n", d, dev.name.c_str(), dev.axes,
                       dev.buttons, (int)d == view.chosen ? ", feeds the game port" : "");
         out += "  axis  value   bar                        centre  range          drives\n";
         for (int a = 0; a < dev.axes; a++) {
@@ -173,23 +164,23 @@ std::string sticks_table(const STICKS_VIEW& view) {
             int g = (int)d == view.chosen ? sticks_drives(view, a) : -1;
             std::string drives = "-";
             if (g >= 0)
-                drives = sticks_format("game-port axis %d, %s%s", g, sticks_game_axis_role[g],
+                drives = format_string("game-port axis %d, %s%s", g, sticks_game_axis_role[g],
                                 view.reversed[g] ? ", reversed" : "");
-            out += sticks_format("  %-4d  %+6d  %s  %+6d  %+6d..%+-6d  %s\n", a, x.value, bar(x.value, 23).c_str(),
+            out += format_string("  %-4d  %+6d  %s  %+6d  %+6d..%+-6d  %s\n", a, x.value, bar(x.value, 23).c_str(),
                           x.centre, x.low, x.high, drives.c_str());
         }
         if (dev.buttons > 0) {
             out += "  buttons pressed:";
             int any = 0;
             for (int b = 0; b < dev.buttons; b++)
-                if (dev.button[b]) out += sticks_format(" %d", b), any = 1;
+                if (dev.button[b]) out += format_string(" %d", b), any = 1;
             out += any ? "\n" : " none\n";
         }
     }
     if (view.chosen >= 0) {
         const STICK_DEVICE& dev = view.devices[view.chosen];
         int set = shape_set_now();
-        out += sticks_format("Shaping of joystick %d (dual rate set %d) [joystick \"%s\"%s%s]:\n", view.chosen, set + 1,
+        out += format_string("Shaping of joystick %d (dual rate set %d) [joystick \"%s\"%s%s]:\n", view.chosen, set + 1,
                              dev.name.c_str(), dev.guid.empty() ? "" : " ", dev.guid.c_str());
         out += "  axis      raw     calibrated  shaped  curve at 0 1/4 1/2 3/4 1\n";
         for (int g = 0; g < 4; g++) {
@@ -197,23 +188,23 @@ std::string sticks_table(const STICKS_VIEW& view) {
             int raw = a >= 0 && a < dev.axes ? dev.axis[a].value : 0;
             SHAPE_AXIS s = sticks_shape(view, g), ends = shape_axis_plain();
             ends.low = s.low, ends.centre = s.centre, ends.high = s.high;
-            out += sticks_format("  %-8s  %+6d  %+6.3f      %+6.3f  %s\n", shape_axis_names[g], raw,
+            out += format_string("  %-8s  %+6d  %+6.3f      %+6.3f  %s\n", shape_axis_names[g], raw,
                                  shape_unit(ends, 0, raw, view.reversed[g]), shape_unit(s, set, raw, view.reversed[g]),
                                  sticks_curve(s, set).c_str());
         }
-        out += sticks_format("Mapping to use: --joystick %d --joystick-axes %s\n", view.chosen,
+        out += format_string("Mapping to use: --joystick %d --joystick-axes %s\n", view.chosen,
                       sticks_mapping(view).c_str());
     }
     for (const STICK_DEVICE& d : view.devices)
-        if (d.rate >= 0) out += sticks_format("%s: %d reports a second while moving\n", d.name.c_str(), d.rate);
+        if (d.rate >= 0) out += format_string("%s: %d reports a second while moving\n", d.name.c_str(), d.rate);
     for (const std::string& w : sticks_warnings(view)) out += "Warning: " + w + "\n";
     const STICKS_RADIO& r = view.radio;
     if (r.source.empty()) {
         out += "Radio: none (--radio sim or --radio DEVICE puts a transmitter on LPT1)\n";
     } else if (!r.found) {
-        out += sticks_format("Radio %s on LPT1: no pulse train\n", r.source.c_str());
+        out += format_string("Radio %s on LPT1: no pulse train\n", r.source.c_str());
     } else {
-        out += sticks_format("Radio %s on LPT1: %d channels, frame %.2f ms\n", r.source.c_str(), r.channels,
+        out += format_string("Radio %s on LPT1: %d channels, frame %.2f ms\n", r.source.c_str(), r.channels,
                       r.frame_ms);
         for (int c = 0; c < r.channels; c++) {
             // 1.0..2.0 ms across the bar, as a transmitter's stick travel.
@@ -221,7 +212,7 @@ std::string sticks_table(const STICKS_VIEW& view) {
             int value = (int)((ms - 1.5) * 65535.0);
             if (value < -32768) value = -32768;
             if (value > 32767) value = 32767;
-            out += sticks_format("  channel %d  %6.3f ms  %s  %s\n", c + 1, ms, bar(value, 23).c_str(),
+            out += format_string("  channel %d  %6.3f ms  %s  %s\n", c + 1, ms, bar(value, 23).c_str(),
                           c < 4 ? sticks_channel_role[c] : "-");
         }
     }
