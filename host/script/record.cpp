@@ -10,7 +10,7 @@
 #include "host/boot.h"
 #include "host/format.h"
 #include "host/output.h"
-#include "host/script/script.h"
+#include "host/script/tokens.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
@@ -54,7 +54,7 @@ void stamp(void) { stamp_at(pc_ns); }
 
 void write_stick(const char* prefix, const char* name, int value) {
     char text[40];
-    script_axis_text(value, text, sizeof text);
+    token_axis_text(value, text, sizeof text);
     stamp();
     put(" %s%s=%s", prefix, name, text);
     if (out.file) output_flush(&out);
@@ -117,7 +117,7 @@ void record_token(const char* token) {
 void record_key(int key) {
     if (!recording()) return;
     char name[16];
-    if (script_key_name(key, name, sizeof name) != 0) return;
+    if (token_key_name(key, name, sizeof name) != 0) return;
     stamp();
     put(" %s", name);
     if (out.file) output_flush(&out);
@@ -125,7 +125,7 @@ void record_key(int key) {
 
 void record_joy(int axis, int value) {
     if (!recording()) return;
-    write_stick("joy:", script_axis_name(axis), value);
+    write_stick("joy:", token_axis_name(axis), value);
 }
 
 void record_tx(int channel, int value) {

@@ -12,8 +12,8 @@
 #include <strings.h>
 #include <vector>
 
-#include "host/script/key_names.h"
 #include "host/script/record.h"
+#include "host/script/tokens.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 
@@ -47,8 +47,6 @@ int tx_axes[SCRIPT_TX_CHANNELS + 1];
 // so that every due time fits in 64-bit nanoseconds.
 const uint64_t MAX_TOTAL_RETRACES = 1000000000;
 const uint64_t NS_PER_S = 1000000000;
-
-const char* const axis_names[4] = {"ax", "ay", "bx", "by"};
 
 // The scripted sticks before any event: centred, no channel moved.
 void centre_sticks(void) {
@@ -124,7 +122,7 @@ bool parse_value(const char* s, size_t length, int* axis) {
     char* end;
     double v = strtod(text, &end);
     if (*end != '\0' || !std::isfinite(v) || v < -1.0 || v > 1.0) return false;
-    *axis = script_axis(v);
+    *axis = token_axis(v);
     return true;
 }
 
@@ -137,7 +135,7 @@ bool parse_stick(const char* tok, size_t len, EVENT* e) {
     size_t value_length = len - at - 1;
     if (at == 6 && strncmp(tok, "joy:", 4) == 0) {
         for (int k = 0; k < 4; k++)
-            if (strncmp(tok + 4, axis_names[k], 2) == 0) {
+            if (strncmp(tok + 4, token_axis_name(k), 2) == 0) {
                 e->kind = EVENT_JOY;
                 e->what = k;
                 return parse_value(value, value_length, &e->axis);
@@ -154,47 +152,14 @@ bool parse_stick(const char* tok, size_t len, EVENT* e) {
 
 }  // namespace
 
-int script_axis(double value) {
-    double position = std::floor((value + 1.0) * 65535.0 / 2.0 + 0.5);
-    if (!(position >= 0.0)) position = 0.0;
-    if (position > 65535.0) position = 65535.0;
-    return (int)position - 32768;
-}
-
-void script_axis_text(int axis, char* out, size_t size) {
-    if (axis < -32768) axis = -32768;
-    if (axis > 32767) axis = 32767;
-    double value = (axis + 32768) * 2.0 / 65535.0 - 1.0;
-    for (int decimals = 0; decimals <= 17; decimals++) {
-        snprintf(out, size, "%.*f", decimals, value);
-        if (script_axis(strtod(out, nullptr)) == axis) return;
-    }
-    snprintf(out, size, "%.17g", value);
-}
-
-int script_key_name(int key, char* out, size_t size) {
-    if (key > 0x20 && key < 0x7F) {
-        snprintf(out, size, "%c", key);
-        return 0;
-    }
-    for (size_t i = 0; i < key_names_count; i++)
-        if (key_names[i].key == key) {
-            snprintf(out, size, "%s", key_names[i].script);
-            return 0;
-        }
-    return -1;
-}
-
-const char* script_axis_name(int axis) { return axis >= 0 && axis < 4 ? axis_names[axis] : "?"; }
-
 int script_key(const char* token, size_t length) {
     if (length == 1) {
         unsigned char c = (unsigned char)token[0];
         return (c > 0x20 && c < 0x7F) ? c : -1;
     }
-    for (size_t i = 0; i < key_names_count; i++) {
-        const char* name = key_names[i].script;
-        if (strlen(name) == length && strncasecmp(name, token, length) == 0) return key_names[i].key;
+    for (size_t i = 0; i < token_keys_count; i++) {
+        const char* name = token_keys[i].script;
+        if (strlen(name) == length && strncasecmp(name, token, length) == 0) return token_keys[i].key;
     }
     return -1;
 }

@@ -72,16 +72,6 @@ int script_joystick(int axes[4]);
 // (axis then holds where it is), else 0.
 int script_tx(int channel, int* axis);
 
-// Stick positions: a VALUE -1..1 as a host axis -32768..32767, and back as
-// the shortest decimal text that gives the same axis (out: 24 chars).
-int script_axis(double value);
-void script_axis_text(int axis, char* out, size_t size);
-
-// The token that types `key` (out: at least 16 chars); -1 if none does.
-int script_key_name(int key, char* out, size_t size);
-
 // 1 when the script holds switches:off.
 int script_switches_off(void);
 
-// The name of game-port axis 0..3 in joy: tokens.
-const char* script_axis_name(int axis);

@@ -23,8 +23,8 @@
 #include "host/picture/png.h"
 #include "host/picture/strip.h"
 #include "host/radio/radio.h"
-#include "host/script/key_names.h"
 #include "host/script/script.h"
+#include "host/script/tokens.h"
 #include "host/web/host_web.h"
 #include "host/web/web_query.h"
 #include "pc/clock.h"
@@ -164,9 +164,9 @@ EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
         queue_key(c);
         return 1;
     }
-    for (size_t i = 0; i < key_names_count; i++)
-        if (key_names[i].browser && strcmp(key, key_names[i].browser) == 0) {
-            queue_key(key_names[i].key);
+    for (size_t i = 0; i < token_keys_count; i++)
+        if (token_keys[i].browser && strcmp(key, token_keys[i].browser) == 0) {
+            queue_key(token_keys[i].key);
             return 1;
         }
     return 0;
@@ -281,7 +281,7 @@ int web_joystick(int axes[4]) {
     if (!found) return 0;
     for (int k = 0; k < 4; k++) {
         int source = pc_options.joy_axis[k];
-        int value = source < pad.numAxes ? script_axis(pad.axis[source]) : 0;
+        int value = source < pad.numAxes ? token_axis(pad.axis[source]) : 0;
         axes[k] = pc_options.joy_reversed[k] ? -1 - value : value;
     }
     return 1;

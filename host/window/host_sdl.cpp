@@ -16,10 +16,10 @@
 #include "host/boot.h"
 #include "host/picture/objects.h"
 #include "host/picture/strip.h"
-#include "host/script/key_names.h"
 #include "host/script/pace.h"
 #include "host/script/replay.h"
 #include "host/script/switches.h"
+#include "host/script/tokens.h"
 #include "host/shaping.h"
 #include "host/sound/sound.h"
 #include "host/window/audio_sdl.h"
@@ -285,7 +285,7 @@ void toggle_fullscreen(void) {
 constexpr int ext(int scan) { return key_extended(scan); }
 
 // Keys that give no text: DOS codes, or KEY_EXTENDED with the scan code,
-// as the key names' table (host/script/key_names.h) lists them.
+// as the key names' table (host/script/tokens.h) lists them.
 int dos_key(SDL_Keycode sym) {
     switch (sym) {
     case SDLK_ESCAPE: return 27;

@@ -11,6 +11,7 @@
 
 #include "host/boot.h"
 #include "host/script/script.h"
+#include "host/script/tokens.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
@@ -204,20 +205,20 @@ TEST_F(Script, SticksMoveWhenTheirGroupComesAndStayThere) {
     EXPECT_EQ(script_tx(3, &axis), 0);
     run_to(1);
     script_joystick(axes);
-    EXPECT_EQ(axes[0], script_axis(0.5));
+    EXPECT_EQ(axes[0], token_axis(0.5));
     EXPECT_EQ(axes[1], 0);
     EXPECT_EQ(axes[3], -32768);
     ASSERT_EQ(script_tx(3, &axis), 1);
     EXPECT_EQ(axis, 32767);
     run_to(pc_retrace_start(2) - 1);
     script_joystick(axes);
-    EXPECT_EQ(axes[0], script_axis(0.5));   // still there
+    EXPECT_EQ(axes[0], token_axis(0.5));   // still there
     run_to(pc_retrace_start(2));
     script_joystick(axes);
     EXPECT_EQ(axes[0], 0);
     EXPECT_EQ(axes[3], -32768);
     EXPECT_EQ(script_tx(8, &axis), 1);
-    EXPECT_EQ(axis, script_axis(-0.25));
+    EXPECT_EQ(axis, token_axis(-0.25));
     EXPECT_EQ(script_tx(3, &axis), 1);
     EXPECT_EQ(axis, 0);
     EXPECT_EQ(script_tx(0, &axis), 0);
@@ -225,18 +226,18 @@ TEST_F(Script, SticksMoveWhenTheirGroupComesAndStayThere) {
 }
 
 TEST_F(Script, AxisValuesAndTheirTextReadBackExactly) {
-    EXPECT_EQ(script_axis(-1.0), -32768);
-    EXPECT_EQ(script_axis(0.0), 0);
-    EXPECT_EQ(script_axis(1.0), 32767);
+    EXPECT_EQ(token_axis(-1.0), -32768);
+    EXPECT_EQ(token_axis(0.0), 0);
+    EXPECT_EQ(token_axis(1.0), 32767);
     char text[40];
     for (int axis = -32768; axis <= 32767; axis++) {
-        script_axis_text(axis, text, sizeof text);
-        ASSERT_EQ(script_axis(strtod(text, nullptr)), axis) << text;
+        token_axis_text(axis, text, sizeof text);
+        ASSERT_EQ(token_axis(strtod(text, nullptr)), axis) << text;
         ASSERT_LE(strlen(text), 8u) << text;
     }
-    script_axis_text(0, text, sizeof text);
+    token_axis_text(0, text, sizeof text);
     EXPECT_STREQ(text, "0");
-    script_axis_text(-32768, text, sizeof text);
+    token_axis_text(-32768, text, sizeof text);
     EXPECT_STREQ(text, "-1");
 }
 

@@ -7,14 +7,14 @@
 #include <set>
 #include <string>
 
-#include "host/script/key_names.h"
 #include "host/script/script.h"
+#include "host/script/tokens.h"
 
 TEST(KeyNames, EachNameTypesItsKeyAndEachKeyIsWrittenByItsName) {
     std::set<int> keys;
     std::set<std::string> scripts, browsers;
-    for (size_t i = 0; i < key_names_count; i++) {
-        const KEY_NAME& k = key_names[i];
+    for (size_t i = 0; i < token_keys_count; i++) {
+        const KEY_NAME& k = token_keys[i];
         SCOPED_TRACE(k.script);
         EXPECT_TRUE(keys.insert(k.key).second) << "a key named twice";
         EXPECT_TRUE(scripts.insert(k.script).second);
@@ -26,7 +26,7 @@ TEST(KeyNames, EachNameTypesItsKeyAndEachKeyIsWrittenByItsName) {
         EXPECT_EQ(script_key(k.script, strlen(k.script)), k.key);
         EXPECT_EQ(script_key(upper.data(), upper.size()), k.key);
         char name[16];
-        ASSERT_EQ(script_key_name(k.key, name, sizeof name), 0);
+        ASSERT_EQ(token_key_name(k.key, name, sizeof name), 0);
         EXPECT_STREQ(name, k.script);
     }
 }
