@@ -8,7 +8,6 @@
 #include "host/picture/png.h"
 
 #include "host/output.h"
-#include "pc/vga.h"
 
 namespace {
 
@@ -56,9 +55,3 @@ int png_write_rgb(const char* path, const uint32_t* pixels, int w, int h) {
     return output_close(&out) == 0 ? 0 : 1;
 }
 
-int vga_write_png(const char* path) {
-    static uint32_t picture[SCREEN_W * SCREEN_H];
-    int w, h;
-    vga_render(picture, &w, &h);
-    return png_write_rgb(path, picture, w, h);
-}

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "host/boot.h"
-#include "host/picture/png.h"
 #include "host/picture/strip.h"
 #include "host/radio/radio.h"
 #include "host/script/script.h"
@@ -377,13 +376,4 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_set_axis(int port_axis, int host_ax
 extern "C" EMSCRIPTEN_KEEPALIVE int kex_web_get_axis(int port_axis) {
     if (port_axis < 0 || port_axis > 3) return -1;
     return pc_options.joy_axis[port_axis] * 2 + pc_options.joy_reversed[port_axis];
-}
-
-// What the web build leaves out: PNG files and the real parallel port.
-int vga_write_png(const char*) { return 1; }
-int png_write_rgb(const char*, const uint32_t*, int, int) { return 1; }
-int radio_ppdev_attach(const char* path, char* error, size_t size) {
-    snprintf(error, size, "a web page has no parallel port (%s): radio=sim puts a simulated transmitter on LPT1",
-             path);
-    return -1;
 }

@@ -116,14 +116,6 @@ void audio_pump(void) {
     radio_audio_capture_pump();
 }
 
-void audio_close(void) {
-    if (!device) return;
-    sound_set_player(nullptr);
-    SDL_CloseAudioDevice(device);
-    device = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
 // --- The sound card's capture as the radio line ------------------------------
 //
 // A real-time source, as a parallel port is: a read of the line at emulated

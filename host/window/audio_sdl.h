@@ -10,7 +10,6 @@
 void audio_open(void);
 // Hands the sound rendered up to the PC's time to the device (each idle).
 void audio_pump(void);
-void audio_close(void);
 
 // --radio audio[:DEVICE]: puts the sound card's capture (the default device,
 // or the one named) on LPT1 as the radio line. 0, or -1 with a message.

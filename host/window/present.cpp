@@ -33,16 +33,6 @@ int present_margins(const LAYOUT& l, int rects[4][4]) {
     return n;
 }
 
-int present_changed_rows(const uint32_t* a, const uint32_t* b, int w, int h, uint8_t* changed) {
-    const size_t bytes = (size_t)w * sizeof *a;
-    int n = 0;
-    for (int row = 0; row < h; row++) {
-        changed[row] = memcmp(a + (size_t)row * AREA_MAX_W, b + (size_t)row * AREA_MAX_W, bytes) != 0;
-        n += changed[row];
-    }
-    return n;
-}
-
 // One picture row widened s times: fixed factors unrolled, the others by loop.
 static void widen(const uint32_t* src, uint32_t* dst, int w, int s) {
     switch (s) {

@@ -23,10 +23,6 @@ LAYOUT present_layout(int window_w, int window_h, int area_w, int area_h);
 // returns how many are not empty.
 int present_margins(const LAYOUT& l, int rects[4][4]);
 
-// Marks in changed[row] (1 or 0) the rows where a and b (stride
-// AREA_MAX_W, w pixels wide, h rows) differ; returns how many do.
-int present_changed_rows(const uint32_t* a, const uint32_t* b, int w, int h, uint8_t* changed);
-
 // Expands the area rows marked in changed (stride AREA_MAX_W; null: every
 // row) into the window's pixels at the layout's place and scale, clipped to
 // the window. pitch: the window's bytes per row.

@@ -92,16 +92,10 @@ TEST(PresentExpand, EqualsNearestNeighbourScalingOfTheChangedRows) {
     }
 }
 
-TEST(PresentRows, ChangedRowsAndTheirRectanglesCoverExactlyWhatChanged) {
-    static uint32_t a[AREA_MAX_W * AREA_MAX_H], b[AREA_MAX_W * AREA_MAX_H];
+TEST(PresentRows, TheChangedRowsRectanglesCoverExactlyWhatChanged) {
     LAYOUT l = present_layout(2560, 1600, 640, 480);
-    uint8_t changed[AREA_MAX_H];
-    EXPECT_EQ(present_changed_rows(a, b, 640, 480, changed), 0);
-    for (int row : {0, 5, 6, 7, 30, 479}) b[row * AREA_MAX_W + (row * 37) % 640] = 1;
-    b[100 * AREA_MAX_W + 620] = 1;   // beyond a 600-pixel width: not part of that picture
-    ASSERT_EQ(present_changed_rows(a, b, 600, 480, changed), 6);
-    for (int row = 0; row < 480; row++)
-        EXPECT_EQ(changed[row], row == 0 || (row >= 5 && row <= 7) || row == 30 || row == 479) << row;
+    uint8_t changed[AREA_MAX_H] = {};
+    for (int row : {0, 5, 6, 7, 30, 479}) changed[row] = 1;
 
     int rects[16][4];
     // Runs closer than 8 rows join: 0..7 is one, 30 and 479 alone.
