@@ -33,6 +33,7 @@
 #include "host/settings.h"
 #include "host/shaping.h"
 #include "host/sound/sound.h"
+#include "host/picture/picture.h"
 #include "host/picture/strip.h"
 #include "host/script/switches.h"
 #include "pc/clock.h"

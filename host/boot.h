@@ -28,7 +28,7 @@ struct PC_OPTIONS {
     int joy_reversed[4];
     int joystick;             // --joystick N: which host joystick; -1 the first found
     const char* record;       // --record FILE: a key script of the run
-    const char* radio;        // --radio SOURCE: "sim" or a ppdev device; null none
+    const char* radio;        // --radio SOURCE: sim, wav:FILE, audio[:DEVICE] or a ppdev device; null none
     const char* wav;          // --wav FILE: the speaker's sound as a WAV file
     int mute;                 // --mute: the window starts silent (m toggles)
     int sticks;               // --sticks: show the joysticks and the radio, no flight

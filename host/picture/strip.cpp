@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/picture/objects.h"
-#include "host/picture/png.h"
 #include "host/picture/text.h"
 #include "pc/host.h"
 
@@ -91,20 +89,4 @@ void strip_render(uint32_t* out, int width) {
         draw_text(out, width, LINE_TOP[1], LEFT + 8 * (int)n, "PAUSED", PAUSED);
     }
     draw_text(out, width, LINE_TOP[2], LEFT, lines[2], EVENT);
-}
-
-void picture_render(uint32_t* out, int* w, int* h, int wanted) {
-    vga_render(out, w, h);
-    objects_render(out, *w, *h);
-    int rows = strip_rows(wanted);
-    if (rows == 0) return;
-    strip_render(out + (size_t)*w * *h, *w);
-    *h += rows;
-}
-
-int picture_write_png(const char* path, int wanted) {
-    static uint32_t picture[(int)SCREEN_W * PICTURE_H_MAX];
-    int w, h;
-    picture_render(picture, &w, &h, wanted);
-    return png_write_rgb(path, picture, w, h);
 }

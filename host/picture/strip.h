@@ -1,7 +1,5 @@
 // The status strip under the picture: what the program's status record
-// (pc_status) says, drawn by the host in the PC's 8 x 8 font, and the
-// picture area that the hosts show and save, the emulated screen with the
-// strip below it.
+// (pc_status) says, drawn by the host in the PC's 8 x 8 font.
 #pragma once
 #include <cstdint>
 
@@ -27,11 +25,3 @@ int strip_rows(int wanted);
 // Draws the strip, STRIP_ROWS rows of `width` pixels (0xRRGGBB), into out:
 // outside a flight an empty bar.
 void strip_render(uint32_t* out, int width);
-
-// The picture area into out (SCREEN_W x PICTURE_H_MAX pixels): the
-// emulated screen (graphics 640 x 480, text 640 x 400) and under it the
-// strip when strip_rows gives it rows. Sets *w and *h.
-void picture_render(uint32_t* out, int* w, int* h, int wanted);
-
-// The picture area as a PNG file; 0 on success.
-int picture_write_png(const char* path, int wanted);

@@ -1,5 +1,8 @@
-// Radio sources for the parallel port LPT1 (378h): a simulated transmitter
-// or a real parallel port. Without one the BIOS table lists no port.
+// Radio sources for the parallel port LPT1 (378h): the simulated
+// transmitter (host/radio/radio_sim.cpp) and a real parallel port
+// (host/radio/radio_ppdev.cpp); a pulse train read from sound samples, a
+// WAV file or the sound card's capture, is in host/radio/radio_pcm.h.
+// Without one the BIOS table lists no port.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -42,9 +45,3 @@ uint64_t radio_sim_pulse_ns(const RADIO_SIM& sim, int axis);
 // LPT1. Returns 0, or -1 with a message in error when the device cannot be
 // opened or claimed.
 int radio_ppdev_attach(const char* path, char* error, size_t size);
-
-// `--radio audio[:DEVICE]`: the sound card's capture as the radio line, in
-// builds with the window host: main (program/main.cpp) sets it to
-// radio_audio_capture_attach (host/window/audio_sdl.cpp) before pc_boot, which
-// calls it; null without. Returns 0, or -1 with a message in error.
-extern int (*radio_audio_attach)(const char* device, char* error, size_t size);

@@ -110,7 +110,7 @@ void trim(void) {
     cursor = 0;
 }
 
-int wav_line(uint64_t ns) { return pcm_line_level(ns); }
+int wav_line(uint64_t ns) { return radio_pcm_level(ns); }
 
 // A high run this long is the frame's gap, not a channel's period.
 const double GAP_SECONDS = 0.003;
@@ -119,7 +119,7 @@ const double GAP_SECONDS = 0.003;
 
 int (*radio_audio_attach)(const char* device, char* why, size_t size) = nullptr;
 
-void pcm_line_reset(int r, uint64_t t0_ns) {
+void radio_pcm_reset(int r, uint64_t t0_ns) {
     rate = r > 0 ? r : 44100;
     t0 = (double)t0_ns;
     edges.clear();
@@ -131,7 +131,7 @@ void pcm_line_reset(int r, uint64_t t0_ns) {
     last_edge = 0;
 }
 
-void pcm_line_push(const float* samples, size_t count) {
+void radio_pcm_push(const float* samples, size_t count) {
     for (size_t k = 0; k < count; k++) {
         float x = samples[k];
         detect(x >= -1 && x <= 1 ? x : (x > 1 ? 1 : (x < -1 ? -1 : 0)));   // NaN as silence
@@ -139,7 +139,7 @@ void pcm_line_push(const float* samples, size_t count) {
     trim();
 }
 
-int pcm_line_level(uint64_t ns) {
+int radio_pcm_level(uint64_t ns) {
     double at = position_of(ns);
     if (edges.empty() || at < edges[0].at) return first_level;
     // Reads move forward: step from the last edge found, else search.
@@ -152,7 +152,7 @@ int pcm_line_level(uint64_t ns) {
     return edges[cursor].level;
 }
 
-uint64_t pcm_line_covered_ns(void) {
+uint64_t radio_pcm_covered_ns(void) {
     // The trigger finds an edge up to two samples after the one it lies
     // in: the last two samples are not yet certain.
     double settled = pushed > 2 ? (double)(pushed - 2) : 0;
@@ -160,9 +160,9 @@ uint64_t pcm_line_covered_ns(void) {
     return covered > 0 ? (uint64_t)covered : 0;
 }
 
-void pcm_line_shift(int64_t ns) { t0 += (double)ns; }
+void radio_pcm_shift(int64_t ns) { t0 += (double)ns; }
 
-void pcm_line_forget(uint64_t ns) {
+void radio_pcm_forget(uint64_t ns) {
     double at = position_of(ns);
     // The edges from `keep` on stay.
     size_t keep = (size_t)(std::upper_bound(edges.begin(), edges.end(), at,
@@ -175,7 +175,7 @@ void pcm_line_forget(uint64_t ns) {
     cursor = 0;
 }
 
-int pcm_line_channel(int channel, uint64_t ns) {
+int radio_pcm_channel(int channel, uint64_t ns) {
     if (channel < 1 || channel > RADIO_MAX_CHANNELS || edges.empty()) return SWITCH_UNREAD;
     double at = position_of(ns), gap = GAP_SECONDS * rate;
     // The last edge by ns; then back to the start of the last frame whole
@@ -197,11 +197,11 @@ int pcm_line_channel(int channel, uint64_t ns) {
 int radio_wav_attach(const char* path, char* why, size_t size) {
     WAV_SAMPLES w;
     if (wav_read(path, &w, why, size) != 0) return -1;
-    pcm_line_reset(w.rate, 0);
-    pcm_line_push(w.samples.data(), w.samples.size());
+    radio_pcm_reset(w.rate, 0);
+    radio_pcm_push(w.samples.data(), w.samples.size());
     LPT_SOURCE source{};
     source.ack_line = wav_line;
     lpt_attach(0, LPT_BASE_1, source);
-    switches_channel = pcm_line_channel;
+    switches_channel = radio_pcm_channel;
     return 0;
 }

@@ -44,7 +44,7 @@ uint64_t next_due(void) {
 
 }  // namespace
 
-int switch_level(int kind, int r) {
+int switches_level(int kind, int r) {
     if (r == SWITCH_UNREAD) return -1;
     if (kind == SWITCH_BUTTON) return r ? 1 : 0;
     // An axis or a channel: on beyond a quarter of the travel up from the
@@ -76,7 +76,7 @@ void switches_poll(uint64_t ns) {
             position[c] = -1;
             continue;
         }
-        int level = switch_level(s.kind, reading(s, ns));
+        int level = switches_level(s.kind, reading(s, ns));
         int was = position[c];
         if (level >= 0) position[c] = level;
         int flipped = was >= 0 && level >= 0 && level != was;

@@ -29,4 +29,4 @@ void switches_poll(uint64_t ns);
 // The switches' position now, as --sticks shows them (-1 unknown, 0 off, 1 on).
 int switches_position(int command);
 // A switch's reading as on (1), off (0) or between (-1), for a kind.
-int switch_level(int kind, int reading);
+int switches_level(int kind, int reading);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/boot.h"
+#include "host/picture/picture.h"
 #include "host/picture/strip.h"
 #include "host/radio/radio.h"
 #include "host/script/script.h"

@@ -113,7 +113,7 @@ void audio_open(void) {
 
 void audio_pump(void) {
     sound_flush();
-    radio_audio_capture_pump();
+    audio_capture_pump();
 }
 
 // --- The sound card's capture as the radio line ------------------------------
@@ -140,7 +140,7 @@ int take_captured(void) {
     float buffer[2048];
     Uint32 got = SDL_DequeueAudio(capture, buffer, sizeof buffer);
     if (got < sizeof buffer[0]) return 0;
-    pcm_line_push(buffer, got / sizeof buffer[0]);
+    radio_pcm_push(buffer, got / sizeof buffer[0]);
     if (capture_quiet) fprintf(stderr, "kex: the sound card's capture gives samples again\n");
     capture_quiet = 0;
     return 1;
@@ -152,14 +152,14 @@ void drain(uint64_t ns, int wait) {
     drained_ns = ns;
     while (take_captured()) {
     }
-    uint64_t covered = pcm_line_covered_ns();
+    uint64_t covered = radio_pcm_covered_ns();
     if (covered + AHEAD_LIMIT_NS < ns) {
-        pcm_line_shift((int64_t)(ns - covered));
+        radio_pcm_shift((int64_t)(ns - covered));
         covered = ns;
     }
     if (wait && covered < ns && !capture_quiet) {
         Uint64 since = SDL_GetTicks64();
-        while (pcm_line_covered_ns() < ns) {
+        while (radio_pcm_covered_ns() < ns) {
             if (take_captured()) continue;
             if (SDL_GetTicks64() - since > PATIENCE_MS) {
                 capture_quiet = 1;
@@ -168,15 +168,15 @@ void drain(uint64_t ns, int wait) {
             }
             SDL_Delay(1);
         }
-        covered = pcm_line_covered_ns();
+        covered = radio_pcm_covered_ns();
     }
-    if (covered > ns + TRAIL_LIMIT_NS) pcm_line_shift(-(int64_t)(covered - ns - TRAIL_KEEP_NS));
-    pcm_line_forget(ns);
+    if (covered > ns + TRAIL_LIMIT_NS) radio_pcm_shift(-(int64_t)(covered - ns - TRAIL_KEEP_NS));
+    radio_pcm_forget(ns);
 }
 
 int capture_line(uint64_t ns) {
-    if (ns > pcm_line_covered_ns() || ns - drained_ns >= DRAIN_EVERY_NS || ns < drained_ns) drain(ns, 1);
-    return pcm_line_level(ns);
+    if (ns > radio_pcm_covered_ns() || ns - drained_ns >= DRAIN_EVERY_NS || ns < drained_ns) drain(ns, 1);
+    return radio_pcm_level(ns);
 }
 
 // Why the capture could not be opened, and which capture devices there are.
@@ -195,7 +195,7 @@ void no_capture(const char* name, char* why, size_t size) {
 
 }  // namespace
 
-int radio_audio_capture_attach(const char* name, char* why, size_t size) {
+int audio_capture_attach(const char* name, char* why, size_t size) {
     if (audio_start() != 0) {
         snprintf(why, size, "cannot capture sound for the radio: %s", SDL_GetError());
         return -1;
@@ -213,17 +213,17 @@ int radio_audio_capture_attach(const char* name, char* why, size_t size) {
     }
     fprintf(stderr, "kex: the radio from the sound card's capture %s%s%s, %d samples a second\n",
             name ? "\"" : "", name ? name : "(the default)", name ? "\"" : "", have.freq);
-    pcm_line_reset(have.freq, pc_ns);
+    radio_pcm_reset(have.freq, pc_ns);
     drained_ns = pc_ns;
     capture_quiet = 0;
     SDL_PauseAudioDevice(capture, 0);
     LPT_SOURCE source{};
     source.ack_line = capture_line;
     lpt_attach(0, LPT_BASE_1, source);
-    switches_channel = pcm_line_channel;
+    switches_channel = radio_pcm_channel;
     return 0;
 }
 
-void radio_audio_capture_pump(void) {
+void audio_capture_pump(void) {
     if (capture) drain(pc_ns, 0);
 }

@@ -13,7 +13,7 @@ void audio_pump(void);
 
 // --radio audio[:DEVICE]: puts the sound card's capture (the default device,
 // or the one named) on LPT1 as the radio line. 0, or -1 with a message.
-int radio_audio_capture_attach(const char* device, char* why, size_t size);
+int audio_capture_attach(const char* device, char* why, size_t size);
 // Takes what the capture holds without waiting (each idle), so that a
 // program not reading the line lets nothing pile up.
-void radio_audio_capture_pump(void);
+void audio_capture_pump(void);

@@ -1,5 +1,6 @@
 // The status strip: its lines from the status record, the picture area it
 // makes with the screen (wanted by the host, flipped by h), and its pixels.
+#include "host/picture/picture.h"
 #include "host/picture/strip.h"
 
 #include <gtest/gtest.h>

@@ -43,9 +43,9 @@ std::vector<float> render(const std::vector<double>& edges_ns, double length_ns,
 // Where the line's level changes, scanning every 10 ns.
 std::vector<double> changes(double length_ns) {
     std::vector<double> at;
-    int level = pcm_line_level(0);
+    int level = radio_pcm_level(0);
     for (uint64_t t = 10; t < (uint64_t)length_ns; t += 10) {
-        int l = pcm_line_level(t);
+        int l = radio_pcm_level(t);
         if (l != level) at.push_back((double)t), level = l;
     }
     return at;
@@ -62,9 +62,9 @@ TEST(PcmLine, EdgesLandWithinASmallPartOfASample) {
         {"22.05 kHz", 22050, -0.5f, 0.5f},
     };
     for (auto& c : cases) {
-        pcm_line_reset(c.rate, 0);
+        radio_pcm_reset(c.rate, 0);
         std::vector<float> s = render(edges, 41e6, c.rate, c.low, c.high);
-        pcm_line_push(s.data(), s.size());
+        radio_pcm_push(s.data(), s.size());
         std::vector<double> seen = changes(41e6);
         ASSERT_EQ(seen.size(), edges.size()) << c.name;
         // (The first edge comes before the detector has seen the high level
@@ -72,7 +72,7 @@ TEST(PcmLine, EdgesLandWithinASmallPartOfASample) {
         // hundredth of a sample.)
         EXPECT_NEAR(seen[0], edges[0], 1e9 / c.rate) << c.name;
         for (size_t k = 1; k < edges.size(); k++) EXPECT_NEAR(seen[k], edges[k], 0.01e9 / c.rate) << c.name << " edge " << k;
-        EXPECT_EQ(pcm_line_level((uint64_t)edges[0] + 1000), 1) << c.name;   // periods read high
+        EXPECT_EQ(radio_pcm_level((uint64_t)edges[0] + 1000), 1) << c.name;   // periods read high
     }
 }
 
@@ -81,34 +81,34 @@ TEST(PcmLine, PolarityFollowsWhichLevelHoldsTheLine) {
     // the same once the detector has seen some of it.
     std::vector<double> edges;
     for (double t = 300e3; t < 200e6; t += 1500e3) edges.push_back(t), edges.push_back(t + 1200e3);
-    pcm_line_reset(44100, 0);
+    radio_pcm_reset(44100, 0);
     std::vector<float> upright = render(edges, 201e6, 44100, -0.5f, 0.5f);
-    pcm_line_push(upright.data(), upright.size());
+    radio_pcm_push(upright.data(), upright.size());
     std::vector<int> a;
-    for (uint64_t t = 150000000; t < 200000000; t += 50000) a.push_back(pcm_line_level(t));
-    pcm_line_reset(44100, 0);
+    for (uint64_t t = 150000000; t < 200000000; t += 50000) a.push_back(radio_pcm_level(t));
+    radio_pcm_reset(44100, 0);
     std::vector<float> flipped = render(edges, 201e6, 44100, 0.5f, -0.5f);
-    pcm_line_push(flipped.data(), flipped.size());
+    radio_pcm_push(flipped.data(), flipped.size());
     std::vector<int> b;
-    for (uint64_t t = 150000000; t < 200000000; t += 50000) b.push_back(pcm_line_level(t));
+    for (uint64_t t = 150000000; t < 200000000; t += 50000) b.push_back(radio_pcm_level(t));
     EXPECT_EQ(a, b);
     // Silence (a cable pulled) holds the last level: no edges from noise
     // below the least swing.
-    pcm_line_reset(44100, 0);
+    radio_pcm_reset(44100, 0);
     std::vector<float> quiet(44100);
     for (size_t k = 0; k < quiet.size(); k++) quiet[k] = 0.001f * (float)((k * 7919) % 13) / 13;
-    pcm_line_push(quiet.data(), quiet.size());
+    radio_pcm_push(quiet.data(), quiet.size());
     EXPECT_TRUE(changes(1e9).empty());
     // Samples that are no numbers, or beyond full scale, inside the
     // channel periods change no edge.
-    pcm_line_reset(44100, 0);
-    pcm_line_push(upright.data(), upright.size());
+    radio_pcm_reset(44100, 0);
+    radio_pcm_push(upright.data(), upright.size());
     std::vector<double> clean = changes(100e6);
     std::vector<float> spoilt = upright;
     for (size_t k = 100; k + 20 < spoilt.size(); k += 661)
         if (spoilt[k - 2] > 0.4f && spoilt[k + 2] > 0.4f) spoilt[k] = k % 2 ? NAN : INFINITY;
-    pcm_line_reset(44100, 0);
-    pcm_line_push(spoilt.data(), spoilt.size());
+    radio_pcm_reset(44100, 0);
+    radio_pcm_push(spoilt.data(), spoilt.size());
     EXPECT_EQ(changes(100e6), clean);
 }
 

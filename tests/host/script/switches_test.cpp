@@ -114,16 +114,16 @@ TEST(SwitchChannel, ReadFromSoundSamples) {
         level_for(0.3, -0.5f);
         level_for(22.5 - used - 0.3, 0.5f);
     }
-    pcm_line_reset(rate, 0);
-    pcm_line_push(samples.data(), samples.size());
+    radio_pcm_reset(rate, 0);
+    radio_pcm_push(samples.data(), samples.size());
     uint64_t at = 3 * 22500000ull + 21000000ull;   // late in the fourth frame
     for (int c = 1; c <= 8; c++) {
         SCOPED_TRACE(c);
         double expected = (pulse_ms[c - 1] - 1.5) / 0.5 * 32767;
-        EXPECT_NEAR(pcm_line_channel(c, at), expected > 32767 ? 32767 : expected, 1500);   // a sample: 1488
+        EXPECT_NEAR(radio_pcm_channel(c, at), expected > 32767 ? 32767 : expected, 1500);   // a sample: 1488
     }
-    EXPECT_EQ(pcm_line_channel(5, 10000000), SWITCH_UNREAD);   // no whole frame yet
-    EXPECT_EQ(pcm_line_channel(9, at), SWITCH_UNREAD);
+    EXPECT_EQ(radio_pcm_channel(5, 10000000), SWITCH_UNREAD);   // no whole frame yet
+    EXPECT_EQ(radio_pcm_channel(9, at), SWITCH_UNREAD);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/boot.h"
+#include "host/picture/picture.h"
 #include "host/picture/strip.h"
 #include "host/sound/sound.h"
 #include "host/window/host_window.h"
