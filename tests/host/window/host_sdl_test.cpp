@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "host/boot.h"
 #include "host/picture/picture.h"
 #include "host/picture/strip.h"
+#include "host/script/tokens.h"
 #include "host/sound/sound.h"
 #include "host/window/host_window.h"
 #include "host/window/present.h"
@@ -118,15 +120,20 @@ TEST(WindowPresent, ShownPictureEqualsAFullRender) {
     vga_reset(0x12);
 }
 
-// The window's own keys act and reach the PC as well: m mutes and is an m,
-// Alt+Enter toggles full screen and is an Enter.
-TEST(WindowKeys, TheWindowsOwnKeysActAndReachTheProgram) {
+// The window host at the default options, under SDL's dummy drivers.
+PC_HOST* open_window(void) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     BOOT_ARGS args;
     boot_defaults(&args);
     pc_options = args.options;
-    PC_HOST* host = host_window_open(1, 0);
+    return host_window_open(1, 0);
+}
+
+// The window's own keys act and reach the PC as well: m mutes and is an m,
+// Alt+Enter toggles full screen and is an Enter.
+TEST(WindowKeys, TheWindowsOwnKeysActAndReachTheProgram) {
+    PC_HOST* host = open_window();
     ASSERT_NE(host, nullptr) << SDL_GetError();
     key_clear();
     int muted = sound_muted;
@@ -149,6 +156,40 @@ TEST(WindowKeys, TheWindowsOwnKeysActAndReachTheProgram) {
     EXPECT_EQ(getch(), 'm');
     EXPECT_EQ(getch(), 13);
     sound_muted = muted;
+    host->close();
+    vga_reset(3);
+    vga_reset(0x12);
+}
+
+// Every named key of the key table that the browser names too (the rest
+// come as text) reaches the PC from the window as the table's code: the
+// window's SDL switch and the table agree. SDL's name for a key is the
+// browser's without "Arrow", and Return for Enter.
+TEST(WindowKeys, EachNamedKeyReachesTheProgramAsTheTableSays) {
+    PC_HOST* host = open_window();
+    ASSERT_NE(host, nullptr) << SDL_GetError();
+    for (size_t i = 0; i < token_keys_count; i++) {
+        const KEY_NAME& k = token_keys[i];
+        if (!k.browser) continue;
+        std::string name = k.browser;
+        if (name.rfind("Arrow", 0) == 0) name = name.substr(5);
+        if (name == "Enter") name = "Return";
+        SCOPED_TRACE(name);
+        SDL_Keycode sym = SDL_GetKeyFromName(name.c_str());
+        ASSERT_NE(sym, SDLK_UNKNOWN);
+        key_clear();
+        SDL_Event down = {};
+        down.type = SDL_KEYDOWN;
+        down.key.state = SDL_PRESSED;
+        down.key.keysym.sym = sym;
+        down.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        ASSERT_EQ(SDL_PushEvent(&down), 1) << SDL_GetError();
+        host->wait_input();
+        ASSERT_EQ(key_pending(), (k.key & KEY_EXTENDED) ? 2 : 1);
+        int got = getch();
+        if (got == 0) got = KEY_EXTENDED | getch();   // DOS: 0, then the scan code
+        EXPECT_EQ(got, k.key);
+    }
     host->close();
     vga_reset(3);
     vga_reset(0x12);
