@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "program/check.h"
+#include "commands/check.h"
 
 namespace {
 

@@ -14,11 +14,24 @@
 #include <random>
 #include <vector>
 
-#include "host/present.h"
+#include "host/window/present.h"
 #include "pc/pc.h"
 #include "pc/vga.h"
 
 namespace {
+
+// Marks in changed[row] the rows where a and b (stride AREA_MAX_W, w pixels
+// wide, h rows) differ; returns how many do: the present path that compares
+// whole pictures, which the window's changed rows replaced.
+int changed_rows(const uint32_t* a, const uint32_t* b, int w, int h, uint8_t* changed) {
+    const size_t bytes = (size_t)w * sizeof *a;
+    int n = 0;
+    for (int row = 0; row < h; row++) {
+        changed[row] = memcmp(a + (size_t)row * AREA_MAX_W, b + (size_t)row * AREA_MAX_W, bytes) != 0;
+        n += changed[row];
+    }
+    return n;
+}
 
 struct SIZE {
     const char* name;
@@ -78,7 +91,7 @@ void BM_Present(benchmark::State& state) {
         } else {
             vga_render(area, &w, &h);
             if (whole) memset(changed, 1, sizeof changed), rows = h;
-            else rows = present_changed_rows(area, shown, w, h, changed);
+            else rows = changed_rows(area, shown, w, h, changed);
         }
         present_expand(l, area, changed, window.data(), s.w * 4);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());

@@ -12,7 +12,7 @@
 #include "host/boot.h"
 #include "host/host_headless.h"
 #include "pc/host.h"
-#include "program/check.h"
+#include "commands/check.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "host/output.h"
-#include "host/pace.h"
-#include "host/radio_pcm.h"
-#include "host/script.h"
+#include "host/script/pace.h"
+#include "host/radio/radio_pcm.h"
+#include "host/script/script.h"
 #include "host/shaping.h"
 #include "pc/host.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/radio.h"
+#include "host/radio/radio.h"
 #include "host/run.h"
 
 // What the command line asks for, before anything is acted on.

@@ -20,7 +20,7 @@ const char switch_keys[SWITCH_COMMANDS] = {'i', 'p', 'c', 'z', 'a', 'h', 'b', 'q
 SHAPE_STATE shape_now;
 int shape_set_chosen = 0;
 int shape_set_switch = -1;
-int shape_command_line_mapping = 0;   // the dual-rate switch's set (host/switches.cpp); -1 none
+int shape_command_line_mapping = 0;   // the dual-rate switch's set (host/script/switches.cpp); -1 none
 
 namespace {
 

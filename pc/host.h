@@ -48,8 +48,8 @@ extern PC_HOST pc_host_detached;
 
 // Events from outside the machine. Every member may be left null: then
 // nothing is scripted and nothing recorded. pc_events_install
-// (host/boot.cpp) sets them to the key script's (host/script.cpp), the
-// recording's (host/record.cpp) and the end of the run's (host/finish.cpp);
+// (host/boot.cpp) sets them to the key script's (host/script/script.cpp), the
+// recording's (host/script/record.cpp) and the end of the run's (host/finish.cpp);
 // the PC calls them as each says.
 struct PC_EVENTS {
     // Called through pc_events_pending and pc_events_next_due_ns

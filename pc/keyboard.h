@@ -19,7 +19,7 @@ void key_clear(void);
 // The emulated time at which the program first began to look for a key
 // (kbhit, getch) since the last key_look_mark (each frame's telemetry row
 // sets one), UINT64_MAX if it has not: a replay that winds down there has
-// written the rows the run had (host/record.cpp).
+// written the rows the run had (host/script/record.cpp).
 extern uint64_t key_looked_ns;
 void key_look_mark(void);
 // Keys the program has taken whole from the buffer since power-on (a

@@ -10,7 +10,7 @@ enum { LPT_BASE_1 = 0x378, LPT_BASE_2 = 0x278, LPT_BASE_3 = 0x3BC };
 
 struct LPT_SOURCE {
     unsigned base;                   // 0: no port
-    // Filled by the radio sources (host/radio_*.cpp, host/audio_sdl.cpp) and
+    // Filled by the radio sources (host/radio_*.cpp, host/window/audio_sdl.cpp) and
     // called by the port bus (pc/ports.cpp) on the port's reads and writes.
     // A simulated line: the level of status bit 6 at emulated time ns.
     int (*ack_line)(uint64_t ns);

@@ -4,26 +4,26 @@
 #include <cstdio>
 
 #include "aircraft/front.h"
+#include "commands/plot.h"
 #include "flight/flight.h"
 #include "flight/matrix.h"
 #include "frontend/intro1.h"
 #include "host/boot.h"
-#include "host/link.h"
-#include "host/plot.h"
+#include "host/script/link.h"
 #include "input/keys.h"
-#include "program/pilot.h"
 #include "pc/host.h"
+#include "program/pilot.h"
 #ifdef KEX_WINDOW
-#include "host/audio_sdl.h"
-#include "host/host_window.h"
-#include "host/sticks_window.h"
-#include "host/radio.h"
+#include "commands/stick_monitor_window.h"
+#include "host/radio/radio_pcm.h"
+#include "host/window/audio_sdl.h"
+#include "host/window/host_window.h"
 #endif
 #ifdef KEX_WEB
-#include "host/host_web.h"
+#include "host/web/host_web.h"
 #endif
+#include "commands/check.h"
 #include "pc/pc.h"
-#include "program/check.h"
 #include "program/driver.h"
 #include "program/judge.h"
 #include "program/task_run.h"
@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     pc_boot(&argc, argv, host_web_open);
 #elif defined(KEX_WINDOW)
     pc_sticks_monitor = sticks_monitor;
-    radio_audio_attach = radio_audio_capture_attach;
+    radio_audio_attach = audio_capture_attach;
     pc_boot(&argc, argv, host_window_open);
 #else
     pc_boot(&argc, argv, nullptr);

@@ -17,20 +17,23 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 out=build/web
 mkdir -p "$out/obj"
 
-# The machine, the simulator and the host files that need neither libpng,
-# ppdev, zlib nor SDL (of host/link.cpp only the data hash); the web host
-# instead of the window (the page reads links with the browser's own inflate).
+# The machine, the simulator, the data checker and the host's folders but
+# the window; of those, not the files that need libpng or ppdev (of
+# host/script/link.cpp only the data hash: the page reads links with the
+# browser's own inflate).
 sources=(pc/*.cpp state/*.cpp flight/*.cpp aircraft/*.cpp scenery/*.cpp video/*.cpp
-         input/*.cpp frontend/*.cpp program/*.cpp)
-for f in host/*.cpp; do
-  case $f in host/png.cpp|host/plot.cpp|host/radio_ppdev.cpp|host/*_sdl.cpp) ;; *) sources+=("$f") ;; esac
+         input/*.cpp frontend/*.cpp program/*.cpp commands/check.cpp
+         host/*.cpp host/script/*.cpp host/radio/*.cpp host/sound/*.cpp host/picture/*.cpp host/web/*.cpp)
+for f in "${sources[@]}"; do
+  case $f in host/picture/png.cpp|host/radio/radio_ppdev.cpp) ;; *) kept+=("$f") ;; esac
 done
+sources=("${kept[@]}")
 printf '%s\n' "${sources[@]}" >"$out/sources.txt"
 
 flags=(-std=c++20 -O2 -Wall -Wextra -I. -DKEX_WEB=1)
 start=$(date +%s)
 # Each object is made again when its source or any header is newer.
-newest_header=$(find pc host state flight aircraft scenery video input frontend program -name '*.h' -newer "$out/obj/.built" 2>/dev/null | head -n1 || true)
+newest_header=$(find pc host state flight aircraft scenery video input frontend program commands -name '*.h' -newer "$out/obj/.built" 2>/dev/null | head -n1 || true)
 [ -e "$out/obj/.built" ] || newest_header=all
 compile() {   # source
   local obj="$out/obj/${1//\//_}.o"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/radio.h"
+#include "host/radio/radio.h"
 #include "host/settings.h"
 #include "host/shaping.h"
 #include "pc/pc.h"

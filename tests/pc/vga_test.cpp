@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png.h"
+#include "host/picture/png.h"
 #include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/pc.h"
@@ -392,7 +392,7 @@ TEST_F(Vga, PngWrittenAndReadBackIsThePicture) {
     vga_render(out, &w, &h);
 
     std::string path = ::testing::TempDir() + "kex_vga_test.png";
-    ASSERT_EQ(vga_write_png(path.c_str()), 0);
+    ASSERT_EQ(png_write_rgb(path.c_str(), out, w, h), 0);
 
     png_image image;
     memset(&image, 0, sizeof image);
@@ -409,6 +409,6 @@ TEST_F(Vga, PngWrittenAndReadBackIsThePicture) {
         ASSERT_EQ(got, out[i]) << "pixel " << i;
     }
 
-    EXPECT_NE(vga_write_png("/nonexistent-directory/picture.png"), 0);
+    EXPECT_NE(png_write_rgb("/nonexistent-directory/picture.png", out, w, h), 0);
     EXPECT_NE(png_write_rgb(path.c_str(), out, 0, 480), 0);
 }

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "flight/matrix.h"
-#include "host/script.h"
-#include "pc/keyboard.h"
-#include "scenery/back.h"
-#include "video/graph.h"
+#include "host/script/script.h"
 #include "pc/clock.h"
-#include "pc/vga.h"
+#include "pc/keyboard.h"
 #include "pc/pc.h"
+#include "pc/vga.h"
+#include "scenery/back.h"
 #include "state/kex.h"
 #include "tests/support/test_pc.h"
+#include "video/graph.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "aircraft/front.h"
 #include "flight/air.h"
 #include "flight/camera.h"
-#include "host/objects.h"
+#include "host/picture/objects.h"
 #include "pc/host.h"
 #include "pc/vga.h"
 #include "program/pilot.h"

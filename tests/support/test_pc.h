@@ -13,7 +13,7 @@
 
 #include "host/boot.h"
 #include "host/host_headless.h"
-#include "host/script.h"
+#include "host/script/script.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"

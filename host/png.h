@@ -1,8 +1,0 @@
-// Pictures of the emulated screen as PNG files (libpng).
-#pragma once
-#include <cstdint>
-
-// The emulated screen as a PNG file; 0 on success.
-int vga_write_png(const char* path);
-// A w x h picture of 0xRRGGBB pixels as a PNG file; 0 on success.
-int png_write_rgb(const char* path, const uint32_t* rgb, int w, int h);

@@ -1,0 +1,183 @@
+// The status strip: its lines from the status record, the picture area it
+// makes with the screen (wanted by the host, flipped by h), and its pixels.
+#include "host/picture/picture.h"
+#include "host/picture/strip.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pc/font.h"
+#include "pc/host.h"
+#include "pc/vga.h"
+#include "tests/support/test_pc.h"
+#include "video/graph.h"
+
+namespace {
+
+PC_STATUS flying(void) {
+    PC_STATUS s;
+    memset(&s, 0, sizeof s);
+    s.in_flight = 1;
+    s.throttle = 5;
+    s.speed = 5.6;
+    s.height = 20;
+    s.distance = 50;
+    s.zoom = 1;
+    return s;
+}
+
+struct Strip : ::testing::Test {
+    void SetUp() override { test_pc::reset(); }
+    void TearDown() override {
+        PC_STATUS none;
+        memset(&none, 0, sizeof none);
+        pc_status_set(&none);
+    }
+};
+
+TEST_F(Strip, ItsLinesSayWhatTheRecordHolds) {
+    struct CASE {
+        const char* what;
+        void (*change)(PC_STATUS*);
+        const char* lines[STRIP_LINES];
+    } cases[] = {
+        {"the keyboard", [](PC_STATUS*) {},
+         {"Throttle 5  Speed 5.6 m/s  Height 20.0 m  Distance 50.0 m", "Keyboard  Zoom 1.0", ""}},
+        {"a stick's throttle between steps, the joystick, zoom 2",
+         [](PC_STATUS* s) { s->throttle = 3.46, s->device = 1, s->zoom = 2; },
+         {"Throttle 3.5  Speed 5.6 m/s  Height 20.0 m  Distance 50.0 m", "Joystick  Zoom 2.0", ""}},
+        {"the transmitter, autozoom, an event",
+         [](PC_STATUS* s) {
+             s->device = 2, s->autozoom = 1, s->zoom = 4.23;
+             strcpy(s->event, "Restarted");
+         },
+         {"Throttle 5  Speed 5.6 m/s  Height 20.0 m  Distance 50.0 m", "Transmitter  Zoom auto 4.2", "Restarted"}},
+        {"signal lost, paused",
+         [](PC_STATUS* s) { s->device = 2, s->signal_lost = 1, s->paused = 1, s->zoom = 16; },
+         {"Throttle 5  Speed 5.6 m/s  Height 20.0 m  Distance 50.0 m", "Transmitter: signal lost  Zoom 16.0  PAUSED",
+          ""}},
+        {"the air: the climb, the vario on, the wind from the right",
+         [](PC_STATUS* s) {
+             s->air_shown = 1, s->climb_ms = 1.26, s->vario = 1, s->wind_ms = 4.04, s->wind_from_deg = 90.2;
+         },
+         {"Throttle 5  Speed 5.6 m/s  Height 20.0 m  Distance 50.0 m  Climb +1.3 vario",
+          "Keyboard  Zoom 1.0  Wind 4.0 m/s from 90", ""}},
+        {"the air at its widest: sinking, the vario off, signal lost, paused",
+         [](PC_STATUS* s) {
+             s->air_shown = 1, s->climb_ms = -12.34, s->wind_ms = 29.96, s->wind_from_deg = 359.6;
+             s->height = 12345.6, s->distance = 12345.6, s->device = 2, s->signal_lost = 1, s->paused = 1;
+             s->zoom = 16, s->autozoom = 1;
+         },
+         {"Throttle 5  Speed 5.6 m/s  Height 12345.6 m  Distance 12345.6 m  Climb -12.3",
+          "Transmitter: signal lost  Zoom auto 16.0  Wind 30.0 m/s from 0  PAUSED", ""}},
+        {"values that are no numbers",
+         [](PC_STATUS* s) { s->speed = NAN, s->height = INFINITY, s->distance = 1e300, s->throttle = NAN; },
+         {"Throttle 0  Speed -  Height -  Distance -", "Keyboard  Zoom 1.0", ""}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.what);
+        PC_STATUS s = flying();
+        c.change(&s);
+        pc_status_set(&s);
+        char lines[STRIP_LINES][STRIP_LINE];
+        strip_lines(lines);
+        for (int k = 0; k < STRIP_LINES; k++) {
+            EXPECT_STREQ(lines[k], c.lines[k]) << "line " << k;
+            EXPECT_LE(strlen(lines[k]) * 8 + 4, (size_t)SCREEN_W) << "line " << k << " fits the strip";
+        }
+    }
+}
+
+TEST_F(Strip, ThePictureAreaIsTheScreenWithTheStripUnderItWhenWantedAndNotFlipped) {
+    vmode(0x12);
+    static uint32_t screen[SCREEN_W * SCREEN_H], area[SCREEN_W * PICTURE_H_MAX];
+    int sw, sh;
+    vga_render(screen, &sw, &sh);
+    PC_STATUS s = flying();
+    for (int flip : {0, 1})
+        for (int wanted : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << "wanted " << wanted << " flipped " << flip);
+            s.strip_flip = flip;
+            pc_status_set(&s);
+            int w, h;
+            picture_render(area, &w, &h, wanted);
+            bool shown = wanted != flip;
+            EXPECT_EQ(w, 640);
+            EXPECT_EQ(h, shown ? 480 + STRIP_ROWS : 480);
+            EXPECT_EQ(memcmp(area, screen, sizeof screen), 0) << "the screen itself is as rendered";
+        }
+}
+
+TEST_F(Strip, OutsideAFlightAnEmptyBarInAFlightTextInItsColours) {
+    static uint32_t strip[SCREEN_W * STRIP_ROWS];
+    PC_STATUS none;
+    memset(&none, 0, sizeof none);
+    pc_status_set(&none);
+    strip_render(strip, SCREEN_W);
+    std::set<uint32_t> colours(strip, strip + SCREEN_W * STRIP_ROWS);
+    EXPECT_EQ(colours.size(), 1u) << "an empty bar";
+    uint32_t bar = strip[0];
+
+    PC_STATUS s = flying();
+    s.paused = 1;
+    strcpy(s.event, "Crashed: tilted 31 deg (limit 25.8)");
+    pc_status_set(&s);
+    strip_render(strip, SCREEN_W);
+    // The first letter of each line, drawn from the font in one colour:
+    // some row of the line's band holds its glyph exactly.
+    char lines[STRIP_LINES][STRIP_LINE];
+    strip_lines(lines);
+    std::vector<uint32_t> line_colour;
+    for (int k = 0; k < STRIP_LINES; k++) {
+        const uint8_t* glyph = font8x8_glyph((unsigned char)lines[k][0]);
+        uint32_t found = 0;
+        for (int top = 10 * k; top <= 10 * k + 3 && !found; top++) {
+            uint32_t ink = 0;
+            bool same = true;
+            for (int y = 0; y < 8 && same; y++)
+                for (int x = 0; x < 8 && same; x++) {
+                    uint32_t px = strip[(top + y) * SCREEN_W + 4 + x];
+                    if (glyph[y] & (0x80 >> x)) {
+                        if (!ink) ink = px;
+                        same = px == ink && px != bar;
+                    } else {
+                        same = px == bar;
+                    }
+                }
+            if (same) found = ink;
+        }
+        ASSERT_NE(found, 0u) << "line " << k << " begins with its glyph";
+        line_colour.push_back(found);
+    }
+    EXPECT_EQ(line_colour[0], line_colour[1]);
+    EXPECT_NE(line_colour[2], line_colour[0]) << "the event stands out";
+    // PAUSED, at the end of the second line, in a colour of its own.
+    size_t at = strlen(lines[1]) - strlen("PAUSED");
+    std::set<uint32_t> paused;
+    for (int y = 11; y < 22; y++)   // the second line's band
+        for (int x = 4 + 8 * (int)at; x < 4 + 8 * (int)strlen(lines[1]); x++) paused.insert(strip[y * SCREEN_W + x]);
+    paused.erase(bar);
+    ASSERT_EQ(paused.size(), 1u);
+    EXPECT_NE(*paused.begin(), line_colour[0]);
+    EXPECT_NE(*paused.begin(), line_colour[2]);
+}
+
+TEST_F(Strip, ANewRecordMarksThePictureChangedAndTheSameOneDoesNot) {
+    PC_STATUS s = flying();
+    pc_status_set(&s);
+    vga_dirty = 0;
+    pc_status_set(&s);
+    EXPECT_EQ(vga_dirty, 0);
+    s.speed = 5.7;
+    uint64_t before = pc_ns;
+    pc_status_set(&s);
+    EXPECT_EQ(vga_dirty, 1);
+    EXPECT_EQ(pc_ns, before) << "no emulated time";
+}
+
+}  // namespace
