@@ -33,6 +33,7 @@
 #include "host/settings.h"
 #include "host/shaping.h"
 #include "host/sound.h"
+#include "host/states.h"
 #include "host/strip.h"
 #include "host/switches.h"
 #include "pc/clock.h"
@@ -1355,6 +1356,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     }
 
     switches_start();
+    states_test_setup();
     pc_no_vsync = pc_options.no_vsync;
     vga_reset(3);
     if (pc_options.headless) {

@@ -21,6 +21,7 @@
 #include "host/instant.h"
 #include "host/pace.h"
 #include "host/replay.h"
+#include "host/states.h"
 #include "host/sound.h"
 #include "host/present.h"
 #include "host/shaping.h"
@@ -369,7 +370,13 @@ void player_key(int key) {
     uint64_t at = 0;
     REPLAY_ACTION action = replay_key(key, pc_ns, &at);
     if (action == REPLAY_LEAVE) player_leave = 1;
-    if (action == REPLAY_RESTART) replay_restart(at);
+    if (action == REPLAY_RESTART) {
+        // Back to the nearest kept state and on from there, else from power-on.
+        if (!states_seek(at)) replay_restart(at);
+        replay.seek_ns = at, replay.seek_began_ns = monotonic_ns(), replay.ended = 0;
+    } else if (replay.seek_ns != NONE) {
+        states_seek(replay.seek_ns);   // forward: from a kept state nearer the target
+    }
     if (!replay_holds()) set_pace();
 }
 
@@ -667,7 +674,7 @@ void sdl_picture(int moment) {
     if (seeking()) {
         // At full speed to the seek's time; there the picture, whole, and the
         // player holds or plays on from it.
-        if (moment != PC_BETWEEN_PICTURES || pc_ns < replay.seek_ns) return;
+        if (moment != PC_BETWEEN_PICTURES || pc_ns < replay.seek_ns || states_pending()) return;
         replay.seek_ns = NONE;
         taken_retrace = NONE;
         check_end();
@@ -886,5 +893,6 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
     slow = pc_options.slow ? pc_options.slow : PACE_REAL;
     set_pace();
     last_present_ns = 0;
+    if (replay.on) states_start(nullptr);
     return &host_window;
 }

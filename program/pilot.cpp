@@ -22,6 +22,7 @@
 #include "program/judge.h"
 #include "state/kex.h"
 #include "state/units.h"
+#include "pc/state.h"
 
 FLIGHT_LOG flight_log, session_log;
 
@@ -302,3 +303,18 @@ void print_summary(void) {
     dos_printf("\n");
     flight_log = FLIGHT_LOG{};
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(contact_speed);
+PC_STATE(contact_tilt);
+PC_STATE(event);
+PC_STATE(event_waits);
+PC_STATE(event_ns);
+PC_STATE(airborne);
+PC_STATE(restarts_seen);
+PC_STATE(climb_known);
+PC_STATE(aircraft_name);
+PC_STATE(climb_ms);
+PC_STATE(climb_last_z);
+PC_STATE(flight_log);
+PC_STATE(session_log);
