@@ -72,6 +72,7 @@ uint64_t start_ns;           // monotonic time when the window opened
 int slow = PACE_REAL;         // the live flight's pace (--slow, o), in quarters
 int player_leave;            // the replay's Esc; acted on after events
 int instant_wanted;          // b, or a crash with --instant-replay
+int seek_restores;           // the seek runs on from a kept state (host/states.h)
 int crashes_seen;
 uint64_t last_present_ns;    // wall time the last present began
 int expose_pending;          // the window needs its picture again
@@ -374,8 +375,10 @@ void player_key(int key) {
         // Back to the nearest kept state and on from there, else from power-on.
         if (!states_seek(at)) replay_restart(at);
         replay.seek_ns = at, replay.seek_began_ns = monotonic_ns(), replay.ended = 0;
+        seek_restores = states_pending();
     } else if (replay.seek_ns != NONE) {
         states_seek(replay.seek_ns);   // forward: from a kept state nearer the target
+        seek_restores = seek_restores || states_pending();
     }
     if (!replay_holds()) set_pace();
 }
@@ -678,8 +681,10 @@ void sdl_picture(int moment) {
         replay.seek_ns = NONE;
         taken_retrace = NONE;
         check_end();
-        fprintf(stderr, "kex: replay at %s%s (the seek took %.0f ms)\n", replay_clock(pc_ns, 1).c_str(),
-                replay.paused ? ", paused" : "", (monotonic_ns() - replay.seek_began_ns) / 1e6);
+        fprintf(stderr, "kex: replay at %s%s (the seek took %.0f ms%s)\n", replay_clock(pc_ns, 1).c_str(),
+                replay.paused ? ", paused" : "", (monotonic_ns() - replay.seek_began_ns) / 1e6,
+                seek_restores ? ", from a kept state" : "");
+        seek_restores = 0;
         present(retrace, AT_PLAYER);
         if (replay_holds()) hold();
         pace_rebase(sdl_wall_ns(), pc_ns);

@@ -1,11 +1,13 @@
 // The states a replay keeps (host/states.h).
 #include "host/states.h"
 
+#include <time.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "host/boot.h"
@@ -65,6 +67,14 @@ struct JUMP {
 };
 std::vector<JUMP> jumps;   // KEX_SEEK_TEST's
 size_t next_jump = 0;
+uint64_t jump_target = NONE;   // the last jump's, until a pass reaches it
+uint64_t jump_began = 0;       // on the monotonic clock
+
+uint64_t monotonic_ns(void) {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (uint64_t)t.tv_sec * 1000000000 + (uint64_t)t.tv_nsec;
+}
 
 // The last kept state at or before ns, or -1.
 int nearest(uint64_t ns) {
@@ -98,8 +108,14 @@ void point(void) {
     }
     if (!kept.empty() && kept.back().flight != pc_state_flight) kept.clear();
     if (kept.empty() || pc_ns >= kept.back().ns + STATES_EVERY_NS) keep();
+    if (jump_target != NONE && pc_ns >= jump_target) {
+        fprintf(stderr, "kex: seek reached %.3f s in %.3f ms\n", pc_ns / 1e9, (monotonic_ns() - jump_began) / 1e6);
+        jump_target = NONE;
+    }
     if (next_jump < jumps.size() && pc_ns >= jumps[next_jump].at_ns) {
         JUMP j = jumps[next_jump++];
+        jump_began = monotonic_ns();
+        jump_target = j.to_ns;
         if (!states_seek(j.to_ns)) {
             fprintf(stderr, "kex: no state for %.3f s at %.3f s\n", j.to_ns / 1e9, pc_ns / 1e9);
             return;
