@@ -240,6 +240,35 @@ static void task_marks(void) {
     }
 }
 
+// -1..1, a value past either end at the end.
+static double travel(double value, double full) {
+    if (!(full > 0) || !std::isfinite(value)) return 0;
+    double v = value / full;
+    return v > 1 ? 1 : v < -1 ? -1 : v;
+}
+
+// Where the sticks are, as the status record gives them: the joystick's
+// counts from its centre against the centre count (its travel runs from 0
+// to twice it); the transmitter's against a third of the channel's centre
+// count (1.0 to 2.0 ms about 1.5 ms) times its factor; the keyboard's
+// trims against 16 nudges. The throttle's steps 1..9 as -1..1.
+static void stick_positions(double out[4], double throttle_step) {
+    if (iiface == 1) {
+        out[0] = travel(swap ? 0 : ajoy, ajoycal);
+        out[1] = travel(ejoy, ejoycal);
+        out[2] = swap ? travel(rudder, ajoycal) : jrudder ? travel(rudder, rjoycal) : 0;
+    } else if (iiface == 2) {
+        out[0] = travel(ajoy, nominal / 3.0 * fabs(rav));
+        out[1] = travel(ejoy, enominal / 3.0 * fabs(rev));
+        out[2] = travel(rudder, rnominal / 3.0 * fabs(rrv));
+    } else {
+        out[0] = travel(atrim, 16);
+        out[1] = travel(etrim, 16);
+        out[2] = travel(rtrim, 16);
+    }
+    out[3] = travel(throttle_step - 5.0, 4.0);
+}
+
 void pilot_status(void) {
     PC_STATUS s;
     memset(&s, 0, sizeof s);
@@ -257,6 +286,7 @@ void pilot_status(void) {
     snprintf(s.event, sizeof s.event, "%s", event);
     s.crashes = session_log.crashes;
     snprintf(s.aircraft, sizeof s.aircraft, "%s", aircraft_name);
+    stick_positions(s.sticks, s.throttle);
 
     if (air.on) air_status(&s);
     const TASK_OBJECT* marks = nullptr;
