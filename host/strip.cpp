@@ -54,11 +54,11 @@ void draw_stick_box(uint32_t* out, int width, int left, double x, double y) {
     auto place = [&](double v) {
         double p = std::isfinite(v) ? v : 0.0;
         p = p > 1 ? 1 : p < -1 ? -1 : p;
-        return mid + (int)std::lround(p * (mid - 3));
+        return mid + (int)std::lround(p * (mid - 4));
     };
     int cx = place(x), cy = place(y);
-    for (int r = cy - 1; r <= cy + 1; r++)
-        for (int c = cx - 1; c <= cx + 1; c++) out[(top + r) * width + left + c] = STICK;
+    for (int r = cy - 2; r <= cy + 2; r++)
+        for (int c = cx - 2; c <= cx + 2; c++) out[(top + r) * width + left + c] = STICK;
 }
 
 }  // namespace

@@ -62,6 +62,9 @@ plot cadet "2 9 +200 Down*3 +300 Up*3 Right*10 +60 Left*10 1 +920 q"
 plot glider "3 9 +400 Down*2 +900 Up*3 Right*10 +60 Left*10 1 +2010 q"
 plot jet "4 9 +300 Down*3 +300 Up*3 1 +970 q"
 plot stunt "5 9 +200 Down*3 +80 Up*3 1 +1020 q"
+# The sticks against time under the figures: a joystick flight's take-off,
+# a turn each way and a dive.
+plot sticks "1 j 9 +250 joy:ay=0.3 +40 joy:ay=0 +200 joy:ax=0.3 +40 joy:ax=0 +100 joy:ax=-0.3 +40 joy:ax=0 +150 joy:ay=-0.3 +30 joy:ay=0 +300 q"
 rm -r "$flights"
 # The stick monitor, as its test draws it with a virtual joystick and the
 # simulated transmitter.
@@ -75,6 +78,25 @@ fi
 shot zoom-k1 "1 9 +200 Down*6 +200 Up*6 +200 Right*8 +30" --strip
 shot zoom-auto "1 9 +200 Down*6 +200 Up*6 +200 Right*8 +30" "--strip --autozoom"
 shot strip-crash "1 9 +220 Down*3 +60 Up*12 +150" --strip
+# The replay's player in the window (under Xvfb, when it is there): a
+# keyboard flight's recording (climbing in a right bank, its trims
+# nudged) paused at 0:10, with the strip's note and the stick boxes.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+    (
+        . tools/xvfb.bash
+        start_xvfb || exit 1
+        "$kex" --headless --no-config --data data --record "$work/flight.keys" \
+            --keys "1 9 +250 Down*5 +60 Right*6 +60 Left*3 Down*2 +400 q Esc" >/dev/null
+        "$kex" --no-config --data data --scale 1 --strip --replay "$work/flight.keys" \
+            --screenshot "$PWD/$out/replay-player.png" >/dev/null 2>"$work/err" &
+        kexpid=$!
+        find_window '^Kestrix$' "$work/err"
+        type_key space Right Right
+        wait_lines "$work/err" '^kex: replay at 0:10.0' 1
+        type_key Escape
+        expect_exit 0 30 "after Esc" "$work/err"
+    )
+fi
 # The web page in flight, when tools/web.sh has built it and a browser is
 # there.
 if [ -e build/web/kex.wasm ] && command -v chromium-headless-shell >/dev/null; then

@@ -196,8 +196,8 @@ TEST_F(Strip, TheSticksBoxesShowEachStickOnlyWhenAsked) {
     EXPECT_EQ(memcmp(plain, moved, sizeof plain), 0) << "no boxes unless the host shows them";
 
     strip_sticks = 1;
-    // The dot's centre in box k (0 left, 1 right): the middle of the 3 x 3
-    // pixels in the dot's colour, the brightest blue in the box.
+    // The dot's centre in box k (0 left, 1 right): the middle of the 5 x 5
+    // pixels in the dot's colour.
     auto dot = [&](int k, int* col, int* row) {
         int box_left = SCREEN_W - 2 * (STRIP_STICK_BOX + 4) + k * (STRIP_STICK_BOX + 4);
         int top = (STRIP_ROWS - STRIP_STICK_BOX) / 2;
@@ -205,10 +205,10 @@ TEST_F(Strip, TheSticksBoxesShowEachStickOnlyWhenAsked) {
         for (int r = 1; r < STRIP_STICK_BOX - 1; r++)
             for (int c = 1; c < STRIP_STICK_BOX - 1; c++)
                 if (moved[(top + r) * SCREEN_W + box_left + c] == 0x60d0ff) sx += c, sy += r, n++;
-        ASSERT_EQ(n, 9) << "box " << k;
+        ASSERT_EQ(n, 25) << "box " << k;
         *col = (int)(sx / n), *row = (int)(sy / n);
     };
-    const int mid = STRIP_STICK_BOX / 2, reach = mid - 3, half = (int)std::lround(0.5 * reach);
+    const int mid = STRIP_STICK_BOX / 2, reach = mid - 4, half = (int)std::lround(0.5 * reach);
     struct CASE {
         double aileron, elevator, rudder, throttle;
         int right_col, right_row, left_col, left_row;   // from the box's corner
