@@ -20,6 +20,7 @@
 
 #include "host/boot.h"
 
+#include "host/ghost.h"
 #include "host/link.h"
 #include "host/output.h"
 #include "host/pace.h"
@@ -150,6 +151,8 @@ const char usage[] =
     "                      frame while paused, Up and Down the speed (1/4 to 8),\n"
     "                      Left and Right 5 s back and on, Home the start, Esc\n"
     "                      leaves; no key reaches the flight\n"
+    "  --ghost FILE        fly a recording headless first and draw its aircraft\n"
+    "                      beside the live one, each flight from its start\n"
     "  --instant-replay    after each crash the window shows its last 10 s again\n"
     "                      at half speed (b does at any time), then flies on\n"
     "  --video-bytes       print the video bytes written to standard error at\n"
@@ -519,6 +522,7 @@ const OPTION options[] = {
          return nullptr;
      }},
     {"replay", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.replay = v, nullptr; }},
+    {"ghost", VALUE, [](BOOT_ARGS* a, const char* v) -> const char* { return a->options.ghost = v, nullptr; }},
     {"instant-replay", FLAG, [](BOOT_ARGS* a, const char*) -> const char* { return a->options.instant_replay = 1, nullptr; }},
 };
 
@@ -1175,6 +1179,9 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     }
     std::string started_in;
     absolute(".", &started_in);
+    std::string ghost_path;   // named from where kex was started
+    if (pc_options.ghost && absolute(pc_options.ghost, &ghost_path) != 0)
+        fail(2, "the current directory cannot be found, so give an absolute path for --ghost", pc_options.ghost);
 
     // The data directory: the one given, else this one, unless it holds no
     // aircraft at all; then the data the program was built with.
@@ -1357,6 +1364,14 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
 
     switches_start();
     states_test_setup();
+    if (pc_options.ghost) {
+        std::string why;
+        if (ghost_fly(ghost_path.c_str(), &why) != 0) {
+            record_discard();
+            output_discard(&host_log);
+            fail(PC_EXIT_FAILED, "--ghost:", why.c_str());
+        }
+    }
     pc_no_vsync = pc_options.no_vsync;
     vga_reset(3);
     if (pc_options.headless) {

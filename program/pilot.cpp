@@ -13,8 +13,11 @@
 
 #include "flight/air.h"
 #include "flight/flight.h"
+#include "flight/matrix.h"
 #include "flight/real.h"
+#include "host/ghost.h"
 #include "input/sync.h"
+#include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/pc.h"
 #include "program/driver.h"
@@ -110,7 +113,14 @@ static void tell(const char* text) {
 
 void pilot_tell(const char* text) { tell(text); }
 
+// The ghost's flight beside this one: the flights begun, and the retrace of
+// this flight's first frame (none yet: UINT64_MAX).
+static int flights_begun = 0;
+static uint64_t first_frame_retrace = UINT64_MAX;
+
 void pilot_new_flight(void) {
+    flights_begun++;
+    first_frame_retrace = UINT64_MAX;
     flight_log = FLIGHT_LOG{};
     event[0] = 0;
     event_waits = 0;
@@ -147,6 +157,7 @@ static void keep_greatest(double* kept, double value) {
 
 void pilot_frame(int contact, unsigned long long from_ns) {
     unsigned long long now = pc_time_ns();
+    if (first_frame_retrace == UINT64_MAX) first_frame_retrace = pc_retrace_index(now);
     if (now > from_ns) {
         double seconds = (double)(now - from_ns) / 1e9;
         flight_log.seconds += seconds;
@@ -212,6 +223,35 @@ static void air_status(PC_STATUS* s) {
     double from = s->wind_ms > 0.05 ? atan2(-vx, -vy) * 180.0 / PI : 0.0;
     s->wind_from_deg = from < 0 ? from + 360.0 : from;
     s->vario = air_vario;
+}
+
+// The ghost's aircraft where its flight was as many retraces after its start
+// as this one is after its own: the live model's polygons (not the
+// shadows) at the ghost's place and attitude, in the ghost's own colour.
+static const uint32_t GHOST_COLOUR = 0xd8e4f0;
+static void task_marks(void);
+static void ghost_marks(void) {
+    double at[3], turn[3][3];
+    if (first_frame_retrace == UINT64_MAX) return;
+    uint64_t frames = pc_retrace_index(pc_time_ns()) - first_frame_retrace;
+    if (!ghost_pose(flights_begun, frames, at, turn)) return;
+    for (int i = 0; i < no_polys; i++) {
+        const POLY& p = polys[i];
+        if (p.color == 1 || p.no_points < 3 || p.no_points > 6) continue;
+        double world[6][3];
+        for (int j = 0; j < p.no_points; j++) {
+            const POINT& m = points[p.verts[j]];
+            double body[3] = {m.x, m.y, m.z};
+            xformpoint(turn, body, world[j]);   // as the live aircraft's points are placed
+            for (int r = 0; r < 3; r++) world[j][r] += at[r];
+        }
+        objects_add(world, p.no_points, GHOST_COLOUR);
+    }
+}
+
+static void field_marks(void) {
+    task_marks();
+    if (ghost_on()) ghost_marks();
 }
 
 // A task's marks on the field, drawn as the windsock is: the circles and
@@ -290,7 +330,7 @@ void pilot_status(void) {
 
     if (air.on) air_status(&s);
     const TASK_OBJECT* marks = nullptr;
-    if (air.on || judge_objects(&marks) > 0) field_objects(&s.objects, task_marks);
+    if (air.on || judge_objects(&marks) > 0 || ghost_on()) field_objects(&s.objects, field_marks);
     judge_status_line(s.task, sizeof s.task);
     pc_status_set(&s);
 }
@@ -348,3 +388,5 @@ PC_STATE(climb_ms);
 PC_STATE(climb_last_z);
 PC_STATE(flight_log);
 PC_STATE(session_log);
+PC_STATE(flights_begun);
+PC_STATE(first_frame_retrace);
