@@ -45,6 +45,7 @@
 PC_OPTIONS pc_options;
 OUTPUT host_log = {};
 int (*boot_sticks_monitor)(int headless) = nullptr;
+uint64_t (*boot_task_hash)(const char* text, size_t length) = nullptr;
 int (*boot_task_reader)(const char* text, size_t length, const char* file, char* keys, size_t keys_size, char* why,
                         size_t why_size) = nullptr;
 
@@ -152,7 +153,8 @@ const char usage[] =
     "                      Left and Right 5 s back and on, Home the start, Esc\n"
     "                      leaves; no key reaches the flight\n"
     "  --ghost FILE        fly a recording headless first and draw its aircraft\n"
-    "                      beside the live one, each flight from its start\n"
+    "                      beside the live one, each flight from its start;\n"
+    "                      best: the best flight kept of the --task\n"
     "  --instant-replay    after each crash the window shows its last 10 s again\n"
     "                      at half speed (b does at any time), then flies on\n"
     "  --video-bytes       print the video bytes written to standard error at\n"
@@ -1180,7 +1182,9 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     std::string started_in;
     absolute(".", &started_in);
     std::string ghost_path;   // named from where kex was started
-    if (pc_options.ghost && absolute(pc_options.ghost, &ghost_path) != 0)
+    if (pc_options.ghost && strcmp(pc_options.ghost, "best") == 0) {
+        if (!pc_options.task) fail(2, "--ghost best flies against the best flight of a task: give --task too", nullptr);
+    } else if (pc_options.ghost && absolute(pc_options.ghost, &ghost_path) != 0)
         fail(2, "the current directory cannot be found, so give an absolute path for --ghost", pc_options.ghost);
 
     // The data directory: the one given, else this one, unless it holds no
@@ -1248,6 +1252,16 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
         if (!scores_path.empty() && scores_path[0] != '/') scores_path = started_in + "/" + scores_path;
         scores_open(scores_path, is_file ? task_path.c_str() : t);
         if (!scores_path.empty()) record_keep();
+        // --ghost best: the best flight kept of this task's text, of any aircraft.
+        if (pc_options.ghost && strcmp(pc_options.ghost, "best") == 0) {
+            uint64_t hash = boot_task_hash ? boot_task_hash(task_text.data(), task_text.size()) : 0;
+            const char* argument = is_file ? task_path.c_str() : t;
+            double best = -1;
+            for (const SCORE_ENTRY& e : scores_read(scores_path))
+                if (e.hash == hash && e.argument == argument && e.score > best)
+                    best = e.score, ghost_path = scores_path + "/" + e.recording;
+            if (best < 0) fail(2, "--ghost best: no best flight of this task is kept yet in", scores_path.empty() ? "(no scores directory: give --scores)" : scores_path.c_str());
+        }
     } else if (pc_options.scores) {
         fail(2, "--scores keeps the tasks' scores: give --task too", nullptr);
     }

@@ -129,6 +129,9 @@ extern int (*boot_sticks_monitor)(int headless);
 // 1 with why ("LINE: message").
 extern int (*boot_task_reader)(const char* text, size_t length, const char* file, char* keys, size_t keys_size,
                                char* why, size_t why_size);
+// The hash of a task's text, as the program keeps its scores by (set with
+// boot_task_reader): --ghost best finds the best flight of this text.
+extern uint64_t (*boot_task_hash)(const char* text, size_t length);
 // The k-th host option's name without its "--", from 0; null past the last
 // (the help test walks them).
 const char* boot_option_name(size_t k);

@@ -48,5 +48,24 @@ status=0
 run --keys "1 9 +60" --ghost 2>/dev/null >/dev/null || status=$?
 [ $status = 2 ] || { echo "FAIL: --ghost without a file: status $status, not 2"; fails=1; }
 
+# --ghost best: the best flight kept of the task, once one is kept.
+mkdir "$work/scores"
+status=0
+run --task spot --scores "$work/scores" --ghost best --keys "+60" >/dev/null 2>&1 || status=$?
+[ $status = 2 ] || { echo "FAIL: --ghost best with none kept: status $status, not 2"; fails=1; }
+status=0
+run --ghost best --keys "+60" >/dev/null 2>&1 || status=$?
+[ $status = 2 ] || { echo "FAIL: --ghost best without --task: status $status, not 2"; fails=1; }
+run --task spot --scores "$work/scores" --keys "+200 9 +250 Down*3 +100 1 +600 q Esc" >/dev/null
+for with in without with; do
+    ghost=()
+    [ $with = with ] && ghost=(--ghost best)
+    run --task spot --scores "$work/scores" "${ghost[@]}" --keys "+200 9 +250 Down*2 +120" --log "$work/$with.csv" \
+        --screenshot "$work/$with.png" >"$work/$with.txt" 2>"$work/$with.err" \
+        || { echo "FAIL: the task $with the best ghost: status $?"; cat "$work/$with.err"; fails=1; }
+done
+cmp -s "$work/without.csv" "$work/with.csv" || { echo "FAIL: the best ghost changed the log"; fails=1; }
+cmp -s "$work/without.png" "$work/with.png" && { echo "FAIL: the best ghost is not in the picture"; fails=1; }
+
 [ $fails = 0 ] && echo "ok: the ghost flies beside and changes nothing of the live flight"
 exit $fails

@@ -78,6 +78,12 @@ fi
 shot zoom-k1 "1 9 +200 Down*6 +200 Up*6 +200 Right*8 +30" --strip
 shot zoom-auto "1 9 +200 Down*6 +200 Up*6 +200 Right*8 +30" "--strip --autozoom"
 shot strip-crash "1 9 +220 Down*3 +60 Up*12 +150" --strip
+# A ghost beside the live aircraft: a recorded climb banking right, and the
+# live climb a little later banking left, at zoom 4.
+ghost=$(mktemp -d)
+"$kex" --headless --data data --keys "1 9 +250 Down*4 +40 Right*3 +300 q Esc" --record "$ghost/ghost.keys" >/dev/null
+shot ghost "1 9 +262 Down*4 +40 Left*2 +40" "--ghost $ghost/ghost.keys --zoom 4"
+rm -r "$ghost"
 # The replay's player in the window (under Xvfb, when it is there): a
 # keyboard flight's recording (climbing in a right bank, its trims
 # nudged) paused at 0:10, with the strip's note and the stick boxes.
