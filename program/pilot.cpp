@@ -350,7 +350,7 @@ static void print_log_line(const char* name, const FLIGHT_LOG* log) {
 }
 
 static void print_reasons(const FLIGHT_LOG* log) {
-    static const char* names[CRASH_REASONS] = {"too fast", "tilted", "too fast and tilted",
+    static const char* const names[CRASH_REASONS] = {"too fast", "tilted", "too fast and tilted",
                                                "out of bounds", "struck the ground"};
     int any = 0;
     for (int r = 0; r < CRASH_REASONS; r++) {

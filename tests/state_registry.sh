@@ -63,7 +63,9 @@ for lib in "$build/libkexpc.a" "$build/libkexsim.a"; do
             sub(/.*\t[0-9a-f]+ +/, "", name)
             sub(/^\.hidden /, "", name)
             gsub(/\(anonymous namespace\)::/, "", name)
-            if (name ~ /^DW\.ref\./ || name ~ /^pc_state_entry_[0-9]+$/) next
+            # What the compiler adds (exception tables, the sanitizer marks) and
+            # the registrations themselves.
+            if (name ~ /^DW\.ref\./ || name ~ /^__odr_asan/ || name ~ /^pc_state_entry_[0-9]+$/) next
             print file, name
         }'
 done | sort -u >"$work/symbols"
