@@ -27,6 +27,7 @@ struct KEPT {
 
 const uint64_t NONE = UINT64_MAX;
 int on = 0;
+uint64_t every_ns = STATES_EVERY_NS;   // doubled each time the kept states are thinned
 std::vector<KEPT> kept;   // in the order of their times, one flight's
 uint64_t pending = NONE;  // the seek's target, put back at the next point
 void (*restored_hook)(void) = nullptr;
@@ -99,6 +100,14 @@ void keep(void) {
     KEPT k{pc_state_flight, pc_ns, host_log.written, std::vector<uint8_t>(pc_state_size())};
     pc_state_save(k.bytes.data());
     kept.push_back(std::move(k));
+    // A long flight: every second state goes and they are kept half as often,
+    // so the memory stays bounded and a seek runs on at most twice as far.
+    if (kept.size() > STATES_MOST) {
+        size_t n = 1;   // the first stays where it is
+        for (size_t i = 2; i < kept.size(); i += 2) kept[n++] = std::move(kept[i]);
+        kept.resize(n);
+        every_ns *= 2;
+    }
 }
 
 void point(void) {
@@ -106,8 +115,8 @@ void point(void) {
         put_back();
         return;
     }
-    if (!kept.empty() && kept.back().flight != pc_state_flight) kept.clear();
-    if (kept.empty() || pc_ns >= kept.back().ns + STATES_EVERY_NS) keep();
+    if (!kept.empty() && kept.back().flight != pc_state_flight) kept.clear(), every_ns = STATES_EVERY_NS;
+    if (kept.empty() || pc_ns >= kept.back().ns + every_ns) keep();
     if (jump_target != NONE && pc_ns >= jump_target) {
         fprintf(stderr, "kex: seek reached %.3f s in %.3f ms\n", pc_ns / 1e9, (monotonic_ns() - jump_began) / 1e6);
         jump_target = NONE;
@@ -138,12 +147,21 @@ int states_start(void (*restored)(void)) {
     pending = NONE;
     ahead.clear();
     ahead_at = -1;
+    every_ns = STATES_EVERY_NS;
     on = 1;
     pc_state_hook = point;
     return 1;
 }
 
+void states_stop(void) {
+    kept.clear();
+    pending = NONE;
+    on = 0;
+    pc_state_hook = nullptr;
+}
+
 int states_on(void) { return on; }
+uint64_t states_kept_ns(size_t i) { return i < kept.size() ? kept[i].ns : NONE; }
 
 int states_seek(uint64_t target_ns) {
     if (!on) return 0;
