@@ -11,6 +11,7 @@
 #include "input/sync.h"
 #include "state/kex.h"
 #include "video/graph.h"
+#include "pc/state.h"
 
 enum { CENTRE_COL = 320, CENTRE_ROW = 240 };
 static const double GROUND_Z = -10.0;
@@ -178,3 +179,8 @@ void draw_front(void) {
     input::sync();
     dumpscan();
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(offsets_kept);
+PC_STATE(made_from);
+PC_STATE(offsets);

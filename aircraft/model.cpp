@@ -16,6 +16,7 @@
 #include "aircraft/front.h"
 #include "pc/pc.h"
 #include "state/kex.h"
+#include "pc/state.h"
 
 enum { READ_OK = 0, READ_FAILED = 1 };
 // How far off its plane a polygon's vertex may lie, in model units, before the
@@ -223,3 +224,6 @@ int init_front(char* file, int max_points, int max_polys) {
 }
 
 void free_front(void) { release_store(); }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(model_file);

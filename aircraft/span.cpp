@@ -9,6 +9,7 @@
 
 #include "state/kex.h"
 #include "video/graph.h"
+#include "pc/state.h"
 
 ENTRY fscanline[FRONT_ROWS];
 int low_row = FRONT_ROWS, high_row = 0;
@@ -161,3 +162,8 @@ void dumpscan(void) {
         }
     }
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(low_row);
+PC_STATE(high_row);
+PC_STATE(fscanline);

@@ -16,6 +16,8 @@ const char* const plot_panel_name[PLOT_PANELS] = {"height", "speed a second", "t
                                                   "bank in degrees, right wing down"};
 const uint32_t plot_event_colour[4] = {0x3070FF, 0xE03030, 0x20A040, 0xE09000};
 const uint32_t plot_trace_colour = 0x202020;
+const char* const plot_stick_name[4] = {"aileron", "elevator", "rudder", "throttle"};
+const uint32_t plot_stick_colour[4] = {0x2050D0, 0xD02070, 0x109090, 0x707070};
 
 namespace {
 
@@ -28,6 +30,10 @@ const double PLOT_GROUND_LEVEL = -9.9;   // above it the aircraft flies (as the 
 enum { C_RETRACE, C_FLIGHT, C_CONTACT, C_X, C_Y, C_Z, C_SPEED, C_THRUST, C_X20, C_X22, C_COUNT };
 const char* const needed[C_COUNT] = {"retrace", "flight", "contact", "position_x", "position_y",
                                      "position_z", "speed", "thrust", "xform_20", "xform_22"};
+// The sticks' columns: every log has them; a plot without them has no sticks.
+enum { S_COUNT = 7, S_DEVICE = 6 };
+const char* const stick_columns[S_COUNT] = {"ajoy", "ejoy", "rudder", "atrim", "etrim", "rtrim", "iiface"};
+const double KEYBOARD_NUDGES = 16;   // the strip's: a trim of 16 nudges at the box's edge
 
 int fail(char* why, size_t size, const char* path, long line, const char* what) {
     if (line > 0) snprintf(why, size, "%s:%ld: %s", path, line, what);
@@ -142,11 +148,19 @@ int plot_read(const char* path, PLOT_LOG* log, char* why, size_t size) {
         return fail(why, size, path, 1, got < 0 ? "the line is too long" : "empty: not a telemetry log");
     }
     int restarts_column = -1;   // the log's count of restarts, when it has one
+    int stick_column[S_COUNT];
+    log->sticks = 1;
     {
         std::vector<std::string> names = cells(line);
         width = names.size();
         for (size_t k = 0; k < names.size(); k++)
             if (names[k] == "restarts") restarts_column = (int)k;
+        for (int c = 0; c < S_COUNT; c++) {
+            stick_column[c] = -1;
+            for (size_t k = 0; k < names.size(); k++)
+                if (names[k] == stick_columns[c]) stick_column[c] = (int)k;
+            if (stick_column[c] < 0) log->sticks = 0;
+        }
         for (int c = 0; c < C_COUNT; c++) {
             column[c] = -1;
             for (size_t k = 0; k < names.size(); k++)
@@ -193,6 +207,14 @@ int plot_read(const char* path, PLOT_LOG* log, char* why, size_t size) {
             }
             r.restarts = (long)count;
         }
+        for (int c = 0; c < S_COUNT; c++) {
+            r.raw[c] = 0;
+            if (log->sticks && number(row[stick_column[c]], &r.raw[c]) != 0) {
+                fclose(f);
+                std::string what = std::string("\"") + stick_columns[c] + "\" is not a number (up to 1e12)";
+                return fail(why, size, path, number_of_line, what.c_str());
+            }
+        }
         r.t = v[C_RETRACE] / 60.0;
         r.flight = (int)fmax(fmin(v[C_FLIGHT], 1e9), -1e9);
         r.contact = (int)fmax(fmin(v[C_CONTACT], 9), -9);
@@ -208,7 +230,29 @@ int plot_read(const char* path, PLOT_LOG* log, char* why, size_t size) {
     if (failed) return fail(why, size, path, 0, "could not be read");
     if (log->rows.empty()) return fail(why, size, path, 0, "holds no rows to plot");
     plot_find_events(log);
+    plot_sticks(log);
     return 0;
+}
+
+void plot_sticks(PLOT_LOG* log) {
+    // The largest deflection of each stick, per device (1 joystick, 2
+    // transmitter), and the largest thrust.
+    double full[3][3] = {{1, 1, 1}, {0, 0, 0}, {0, 0, 0}}, thrust = 0;
+    for (const PLOT_ROW& r : log->rows) {
+        int d = (int)r.raw[S_DEVICE];
+        if (d == 1 || d == 2)
+            for (int s = 0; s < 3; s++) full[d][s] = fmax(full[d][s], fabs(r.raw[s]));
+        thrust = fmax(thrust, r.value[2]);
+    }
+    auto clamp = [](double v) { return v > 1 ? 1 : v < -1 ? -1 : v; };
+    for (PLOT_ROW& r : log->rows) {
+        int d = (int)r.raw[S_DEVICE];
+        for (int s = 0; s < 3; s++) {
+            if (d == 1 || d == 2) r.stick[s] = full[d][s] > 0 ? clamp(r.raw[s] / full[d][s]) : 0;
+            else r.stick[s] = clamp(r.raw[3 + s] / KEYBOARD_NUDGES);
+        }
+        r.stick[3] = thrust > 0 ? clamp(2 * r.value[2] / thrust - 1) : -1;
+    }
 }
 
 void plot_find_events(PLOT_LOG* log) {
@@ -274,25 +318,30 @@ void plot_draw(const PLOT_LOG& log, const char* title, PLOT* plot) {
     const uint32_t GRID = 0xE4E4E4, FRAME = 0x808080, TEXT = 0x000000;
     plot->left = 80;
     plot->right = PLOT_W - 24;
-    const int top = 48, bottom = PLOT_H - 36, gap = 14;
-    int panel_h = (bottom - top - gap * (PLOT_PANELS - 1)) / PLOT_PANELS;
+    const int top = 48, gap = 14, panel_h = 148;
+    const int bottom = top + (PLOT_PANELS + 1) * panel_h + PLOT_PANELS * gap;   // under the sticks' panel
+    const int panels = PLOT_PANELS + 1;
 
     double t_min = log.rows.front().t, t_max = log.rows.back().t;
     for (const PLOT_ROW& r : log.rows) t_min = fmin(t_min, r.t), t_max = fmax(t_max, r.t);
     nice_range(t_min, t_max, 10, 0, &plot->t0, &plot->t1, &plot->t_step);
 
-    for (int p = 0; p < PLOT_PANELS; p++) {
+    for (int p = 0; p < panels; p++) {
         PLOT_AXIS& a = plot->axis[p];
-        double low = log.rows.front().value[p], high = low;
-        for (const PLOT_ROW& r : log.rows) low = fmin(low, r.value[p]), high = fmax(high, r.value[p]);
-        if (p == 0) low = fmin(low, 0);   // the ground in sight
-        nice_range(low, high, 4, 1, &a.low, &a.high, &a.step);
+        if (p == PLOT_STICKS) {
+            a.low = -1.15, a.high = 1.4, a.step = 0.5;   // the ends in sight, the key above them
+        } else {
+            double low = log.rows.front().value[p], high = low;
+            for (const PLOT_ROW& r : log.rows) low = fmin(low, r.value[p]), high = fmax(high, r.value[p]);
+            if (p == 0) low = fmin(low, 0);   // the ground in sight
+            nice_range(low, high, 4, 1, &a.low, &a.high, &a.step);
+        }
         a.top = top + p * (panel_h + gap);
         a.bottom = a.top + panel_h;
         // Grid, ticks and labels.
         for (int k = 0;; k++) {
-            double v = a.low + k * a.step;
-            if (v > a.high + a.step * 1e-6) break;
+            double v = p == PLOT_STICKS ? -1 + k * a.step : a.low + k * a.step;
+            if (v > (p == PLOT_STICKS ? 1 : a.high) + a.step * 1e-6) break;
             int y = plot_y(*plot, p, v);
             c.box(plot->left, y, plot->right - plot->left, 1, fabs(v) < a.step * 1e-6 ? 0xB0B0B0 : GRID);
             std::string s = label(v, a.step);
@@ -303,9 +352,21 @@ void plot_draw(const PLOT_LOG& log, const char* title, PLOT* plot) {
             if (t > plot->t1 + plot->t_step * 1e-6) break;
             c.box(plot_x(*plot, t), a.top, 1, a.bottom - a.top, GRID);
         }
-        c.text(plot->left + 6, a.top + 4, plot_panel_name[p], 0x404040);
+        if (p < PLOT_PANELS) {
+            c.text(plot->left + 6, a.top + 4, plot_panel_name[p], 0x404040);
+            continue;
+        }
+        // The sticks' key, each name in its trace's colour.
+        int x = plot->left + 6;
+        c.text(x, a.top + 4, "sticks:", 0x404040);
+        x += 8 * 8;
+        for (int k = 0; k < 4; k++) {
+            c.text(x, a.top + 4, plot_stick_name[k], plot_stick_colour[k]);
+            x += 8 * ((int)strlen(plot_stick_name[k]) + 2);
+        }
+        if (!log.sticks) c.text(x, a.top + 4, "(not in this log)", 0x404040);
     }
-    for (int p = 0; p < PLOT_PANELS; p++) {
+    for (int p = 0; p < panels; p++) {
         const PLOT_AXIS& a = plot->axis[p];
         c.box(plot->left, a.top, plot->right - plot->left + 1, 1, FRAME);
         c.box(plot->left, a.bottom, plot->right - plot->left + 1, 1, FRAME);
@@ -315,7 +376,7 @@ void plot_draw(const PLOT_LOG& log, const char* title, PLOT* plot) {
     // The events, across every panel.
     for (const PLOT_EVENT& e : log.events) {
         int x = plot_x(*plot, plot_event_time(log, e));
-        for (int p = 0; p < PLOT_PANELS; p++)
+        for (int p = 0; p < panels; p++)
             for (int y = plot->axis[p].top; y < plot->axis[p].bottom; y++)
                 if (e.kind == PLOT_FLIGHT || (y / 3) % 2 == 0) c.dot(x, y, plot_event_colour[e.kind]);
     }
@@ -330,6 +391,13 @@ void plot_draw(const PLOT_LOG& log, const char* title, PLOT* plot) {
             if (k == 0 || breaks[k]) c.dot(x, y, plot_trace_colour);
             else c.line(plot_x(*plot, log.rows[k - 1].t), plot_y(*plot, p, log.rows[k - 1].value[p]), x, y,
                         plot_trace_colour);
+        }
+    for (int s = 0; log.sticks && s < 4; s++)
+        for (size_t k = 0; k < log.rows.size(); k++) {
+            int x = plot_x(*plot, log.rows[k].t), y = plot_y(*plot, PLOT_STICKS, log.rows[k].stick[s]);
+            if (k == 0 || breaks[k]) c.dot(x, y, plot_stick_colour[s]);
+            else c.line(plot_x(*plot, log.rows[k - 1].t), plot_y(*plot, PLOT_STICKS, log.rows[k - 1].stick[s]), x,
+                        y, plot_stick_colour[s]);
         }
     // The time axis under the last panel.
     for (int k = 0;; k++) {

@@ -1,6 +1,6 @@
 // kex --plot LOG.csv OUT.png: a telemetry log (--log) drawn as a picture:
-// height, speed, throttle and bank over time, with each new flight, crash,
-// landing and restart marked. The events come from the log's own columns:
+// height, speed, throttle and bank over time, and under them the sticks,
+// with each new flight, crash, landing and restart marked. The events come from the log's own columns:
 // the flight number, the ground contact, and the restarts: from the
 // restarts column where the log has one (with the air options), else the
 // aircraft put back at its start without a crash.
@@ -17,6 +17,9 @@ struct PLOT_ROW {
     int contact;       // 0 none, 1 landed, 2 crashed
     double x, y, z, speed;
     long restarts;     // the log's restarts column; -1 when it has none
+    // The sticks, -1..1: aileron, elevator, rudder, throttle (plot_sticks).
+    double stick[4];
+    double raw[7];     // ajoy, ejoy, rudder, atrim, etrim, rtrim, iiface as logged
 };
 
 enum PLOT_EVENT_KIND { PLOT_FLIGHT, PLOT_CRASH, PLOT_LANDING, PLOT_RESTART };
@@ -28,15 +31,23 @@ struct PLOT_EVENT {
 struct PLOT_LOG {
     std::vector<PLOT_ROW> rows;
     std::vector<PLOT_EVENT> events;
+    int sticks;   // the log has the stick columns
 };
 
 // Reads a telemetry log: 0, or -1 with why (and the line) in why.
 int plot_read(const char* path, PLOT_LOG* log, char* why, size_t size);
 // The events of the rows (plot_read finds them).
 void plot_find_events(PLOT_LOG* log);
+// The sticks of the rows as -1..1 (plot_read finds them): the keyboard's
+// trims against 16 nudges, as the status strip has them; a joystick's or
+// transmitter's deflections against the largest the log holds for that
+// device and stick (the log has no calibration); the throttle from closed
+// (-1) to the log's largest thrust (1).
+void plot_sticks(PLOT_LOG* log);
 
-// The picture and where its axes put things.
-enum { PLOT_W = 960, PLOT_H = 720, PLOT_PANELS = 4 };
+// The picture and where its axes put things: the figures' panels, then
+// the sticks' (PLOT_STICKS, -1..1) under them.
+enum { PLOT_W = 960, PLOT_H = 882, PLOT_PANELS = 4, PLOT_STICKS = PLOT_PANELS };
 struct PLOT_AXIS {
     double low, high;   // the values at the bottom and top of the panel
     double step;        // between ticks
@@ -45,12 +56,14 @@ struct PLOT_AXIS {
 struct PLOT {
     double t0, t1, t_step;   // the time across, its ticks
     int left, right;         // the pixel columns of t0 and t1
-    PLOT_AXIS axis[PLOT_PANELS];
+    PLOT_AXIS axis[PLOT_PANELS + 1];
     std::vector<uint32_t> rgb;   // PLOT_W x PLOT_H, 0xRRGGBB
 };
 extern const char* const plot_panel_name[PLOT_PANELS];
 extern const uint32_t plot_event_colour[4];
 extern const uint32_t plot_trace_colour;
+extern const char* const plot_stick_name[4];
+extern const uint32_t plot_stick_colour[4];
 
 // When the event happened: a crash's row is logged after its pause.
 double plot_event_time(const PLOT_LOG& log, const PLOT_EVENT& e);

@@ -15,7 +15,6 @@
 #include "host/picture/text.h"
 #include "host/settings.h"
 #include "host/shaping.h"
-#include "host/window/display_sdl.h"
 #include "pc/host.h"
 
 namespace {

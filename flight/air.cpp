@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "state/units.h"
+#include "pc/state.h"
 
 AIR_SETTINGS air;
 int air_vario = 0, air_thermal_aid = 0;
@@ -300,3 +301,13 @@ double air_vertical(double x, double y, double z, double t) {
     if (turbulence_on) turbulence(xm, ym, h, t, 2, 3, gust);
     return (gust[2] + air_thermal_ms(xm, ym, h, t)) * MS_TO_UNITS_PER_STEP;
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(wind_top);
+PC_STATE(modes);
+PC_STATE(slots);
+PC_STATE(turbulence_on);
+PC_STATE(no_slots);
+PC_STATE(air);
+PC_STATE(air_thermal_aid);
+PC_STATE(air_vario);

@@ -12,6 +12,7 @@
 #include "aircraft/front.h"
 #include "flight/matrix.h"
 #include "state/kex.h"
+#include "pc/state.h"
 
 // Set by findpix when it built a fresh heading matrix this frame; only then
 // does findbackline pitch it (pitching a kept matrix would pitch it twice).
@@ -147,3 +148,8 @@ void copy_pos_point(void) {
     view_position.y = pos_history[i].y;
     view_position.z = pos_history[i].z > 0 ? pos_history[i].z : 0;
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(view_is_fresh);
+PC_STATE(i);
+PC_STATE(pos_history);

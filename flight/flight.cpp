@@ -13,6 +13,7 @@
 #include "pc/pc.h"
 #include "state/kex.h"
 #include "scenery/back.h"
+#include "pc/state.h"
 
 static const double GROUND_LEVEL = -9.9;
 
@@ -164,3 +165,7 @@ void init_flight(void) {
         view_position.x = view_position.y = view_position.z = 0;
     }
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(air_known);
+PC_STATE(air_here);

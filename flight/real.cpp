@@ -19,6 +19,7 @@
 #include "scenery/back.h"
 #include "state/kex.h"
 #include "state/units.h"
+#include "pc/state.h"
 
 static const double PI = 3.14159265358979323846;
 static const double DEG = PI / 180.0;
@@ -654,3 +655,15 @@ void real_flyplane(void) {
 }
 
 int real_contact(void) { return frame_contact; }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(accumulated);
+PC_STATE(clock_ns);
+PC_STATE(frame_contact);
+PC_STATE(real_aircraft);
+PC_STATE(real_keys);
+PC_STATE(real_full_aileron);
+PC_STATE(real_full_elevator);
+PC_STATE(real_full_rudder);
+PC_STATE(real_frame_steps);
+PC_STATE(real_active);

@@ -12,6 +12,7 @@
 #include "frontend/radio.h"
 #include "pc/bgi.h"
 #include "pc/pc.h"
+#include "pc/state.h"
 
 const char* const intro_title_line = "  for RC model pilots";
 
@@ -225,3 +226,6 @@ char* intro(int debug_flag) {
     }
     return command;
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(names);

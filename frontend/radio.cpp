@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "pc/pc.h"
+#include "pc/state.h"
 
 namespace intro1 {
 
@@ -116,3 +117,10 @@ int findradio(void) {
     }
     return 0;
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(intro1::status);
+PC_STATE(intro1::invert);
+PC_STATE(intro1::port);
+PC_STATE(intro1::control);
+PC_STATE(intro1::delay_val);

@@ -15,8 +15,6 @@
 #include "pc/host.h"
 #include "fuzz/fuzz_support.h"
 #include "host/boot.h"
-#include "host/radio/radio.h"
-#include "pc/host.h"
 
 static void one_input(const uint8_t* data, size_t size) {
     if (size < 1) return;

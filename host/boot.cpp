@@ -17,6 +17,8 @@
 
 #include "host/datadir.h"
 #include "host/finish.h"
+#include "host/ghost.h"
+#include "host/states.h"
 #include "host/host_headless.h"
 #include "host/script/link.h"
 #include "host/options.h"
@@ -41,6 +43,7 @@
 #include "pc/vga.h"
 
 int (*pc_sticks_monitor)(int headless) = nullptr;
+uint64_t (*pc_task_hash)(const char* text, size_t length) = nullptr;
 int (*pc_task_reader)(const char* text, size_t length, const char* file, char* keys, size_t keys_size, char* why,
                       size_t why_size) = nullptr;
 
@@ -56,6 +59,7 @@ std::string keys_file_path, settings_read_path;
 std::string settings, settings_saved;
 // The task: its file and text; the scores store.
 std::string task_path, task_text, scores_path, score_task;
+std::string ghost_path;   // --ghost: the recording flown first, absolute
 std::string link_data;   // the data hash a --replay link holds
 std::string link_script;   // and its recording, the run's key script
 
@@ -282,6 +286,11 @@ void outputs_step(BOOT& b) {
             fail(2, "the current directory cannot be found, so give an absolute path for --radio wav:", b.radio + 4);
     }
     output_absolute(".", &b.started_in);
+    // A ghost's recording is a file named from where kex was started too.
+    if (run_options.ghost && strcmp(run_options.ghost, "best") == 0) {
+        if (!run_options.task) fail(2, "--ghost best flies against the best flight of a task: give --task too", nullptr);
+    } else if (run_options.ghost && output_absolute(run_options.ghost, &ghost_path) != 0)
+        fail(2, "the current directory cannot be found, so give an absolute path for --ghost", run_options.ghost);
 }
 
 // The task: a file named from where kex was started, or a name in the
@@ -339,6 +348,18 @@ void task_step(const BOOT& b) {
     if (!scores_path.empty() && scores_path[0] != '/') scores_path = b.started_in + "/" + scores_path;
     scores_open(scores_path, is_file ? task_path.c_str() : t);
     if (!scores_path.empty()) record_keep();
+    // --ghost best: the best flight kept of this task's text, of any aircraft.
+    if (run_options.ghost && strcmp(run_options.ghost, "best") == 0) {
+        uint64_t hash = pc_task_hash ? pc_task_hash(task_text.data(), task_text.size()) : 0;
+        const char* argument = is_file ? task_path.c_str() : t;
+        double best = -1;
+        for (const SCORE_ENTRY& e : scores_read(scores_path))
+            if (e.hash == hash && e.argument == argument && e.score > best)
+                best = e.score, ghost_path = scores_path + "/" + e.recording;
+        if (best < 0)
+            fail(2, "--ghost best: no best flight of this task is kept yet in",
+                 scores_path.empty() ? "(no scores directory: give --scores)" : scores_path.c_str());
+    }
 }
 
 // The data directory: the one given, else this one, unless it holds no
@@ -462,6 +483,15 @@ void open_step(const BOOT& b) {
 // The host, and the end of the run that completes the outputs.
 void host_step(PC_WINDOW_OPENER open_window) {
     switches_start();
+    states_test_setup();
+    if (run_options.ghost) {
+        std::string why;
+        if (ghost_fly(ghost_path.c_str(), &why) != 0) {
+            record_discard();
+            output_discard(&run_log);
+            fail(PC_EXIT_FAILED, "--ghost:", why.c_str());
+        }
+    }
     pc_no_vsync = run_options.no_vsync;
     vga_reset(3);
     if (run_options.headless) {

@@ -20,6 +20,9 @@ extern int (*pc_sticks_monitor)(int headless);
 // 0, or 1 with why ("LINE: message").
 extern int (*pc_task_reader)(const char* text, size_t length, const char* file, char* keys, size_t keys_size,
                              char* why, size_t why_size);
+// The hash of a task's text, as the program keeps its scores by (main sets
+// it with pc_task_reader): --ghost best finds the best flight of this text.
+extern uint64_t (*pc_task_hash)(const char* text, size_t length);
 
 // Opens a window host; nullptr when there is no display.
 typedef PC_HOST* (*PC_WINDOW_OPENER)(int scale, int fullscreen);

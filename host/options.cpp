@@ -116,6 +116,9 @@ const char options_usage[] =
     "                      frame while paused, Up and Down the speed (1/4 to 8),\n"
     "                      Left and Right 5 s back and on, Home the start, Esc\n"
     "                      leaves; no key reaches the flight\n"
+    "  --ghost FILE        fly a recording headless first and draw its aircraft\n"
+    "                      beside the live one, each flight from its start;\n"
+    "                      best: the best flight kept of the --task\n"
     "  --instant-replay    after each crash the window shows its last 10 s again\n"
     "                      at half speed (b does at any time), then flies on\n"
     "  --video-bytes       print the video bytes written to standard error at\n"
@@ -358,6 +361,7 @@ const OPTION options_table[] = {
          return nullptr;
      }},
     {"replay", OPTION_VALUE, [](OPTIONS_ARGS* a, const char* v) -> const char* { return a->options.replay = v, nullptr; }},
+    {"ghost", OPTION_VALUE, [](OPTIONS_ARGS* a, const char* v) -> const char* { return a->options.ghost = v, nullptr; }},
     {"instant-replay", OPTION_FLAG, [](OPTIONS_ARGS* a, const char*) -> const char* { return a->options.instant_replay = 1, nullptr; }},
 };
 

@@ -320,7 +320,7 @@ int output_open(OUTPUT* out, const char* path) {
 #ifdef KEX_UNNAMED_FILES
     // An unnamed file leaves nothing behind if the program is killed; it is
     // linked in through /proc, so both must be there.
-    fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);   // read too: output_rewind
     if (fd >= 0 && access(fd_name(fd).c_str(), F_OK) != 0) {
         close(fd);
         fd = -1;
@@ -371,6 +371,25 @@ void output_printf(OUTPUT* out, const char* format, ...) {
 
 void output_flush(OUTPUT* out) {
     if (out->file && out->direct) fflush(out->file);
+}
+
+int output_rewind(OUTPUT* out, long long written, std::string* taken) {
+    if (!out->file) return 0;
+    if (out->direct || written < 0 || written > out->written) return -1;
+    if (fflush(out->file) != 0 || ferror(out->file)) return -1;
+    int fd = fileno(out->file);
+    if (taken) {
+        taken->assign((size_t)(out->written - written), '\0');
+        size_t got = 0;
+        while (got < taken->size()) {
+            ssize_t n = pread(fd, &(*taken)[got], taken->size() - got, (off_t)written + (off_t)got);
+            if (n <= 0) return -1;
+            got += (size_t)n;
+        }
+    }
+    if (ftruncate(fd, (off_t)written) != 0 || fseeko(out->file, (off_t)written, SEEK_SET) != 0) return -1;
+    out->written = written;
+    return 0;
 }
 
 int output_close(OUTPUT* out) {

@@ -29,6 +29,11 @@ void output_printf(OUTPUT* out, const char* format, ...) __attribute__((format(p
 // A whole row or group has been written: output read as it comes (direct)
 // is flushed.
 void output_flush(OUTPUT* out);
+// Takes back what was written after the first `written` bytes, so that the
+// output goes on from there (the replay's seek backwards), the bytes taken
+// back into *taken when it is not null. 0, or -1 when it cannot: an output
+// written in place (a reader may have read it), a failed write or read.
+int output_rewind(OUTPUT* out, long long written, std::string* taken);
 // Completes the file: flushed, closed and, when not direct, renamed into
 // place. 0 on success; -1 with errno set when a write failed, and then only
 // the temporary file is removed (an old file stays as it was). A direct

@@ -36,6 +36,7 @@ struct RUN_OPTIONS {
     int slow;                 // --slow K: the window's pace in quarters of real time (0: 4)
     const char* replay;       // --replay FILE: a recording played in the window's player
     int instant_replay;       // --instant-replay: every crash's last 10 s again, at half speed
+    const char* ghost;        // --ghost FILE: a recording's flight drawn beside the live one
     // The air (off unless one of its options is given).
     int air;                  // an air option was given
     double wind_ms;           // --wind SPEED[/FROM]: m/s above the ground's layer

@@ -10,6 +10,7 @@
 #include "pc/keyboard.h"
 #include "pc/pc.h"
 #include "state/kex.h"
+#include "pc/state.h"
 
 enum { KEY_ESC = 27, NUDGE_LIMIT = 64 };
 
@@ -213,3 +214,8 @@ void input_setup(void) {
     default: break;
     }
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(held);
+PC_STATE(held_count);
+PC_STATE(held_next);

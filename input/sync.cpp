@@ -10,6 +10,7 @@
 #include "input/setup.h"
 #include "pc/pc.h"
 #include "state/kex.h"
+#include "pc/state.h"
 
 enum {
     GAME_PORT = 0x201,
@@ -180,3 +181,6 @@ void sync(void) {
 }
 
 }  // namespace input
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(last_frame_ns);

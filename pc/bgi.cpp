@@ -6,6 +6,7 @@
 
 #include "pc/font.h"
 #include "pc/pc.h"
+#include "pc/state.h"
 
 namespace {
 
@@ -171,3 +172,10 @@ void closegraph(void) {
     active = 0;
     bios_int10(0x0003, 0);
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(result);
+PC_STATE(active);
+PC_STATE(draw_color);
+PC_STATE(fill_pattern);
+PC_STATE(fill_color);

@@ -9,6 +9,7 @@
 #include "pc/host.h"
 #include "pc/lpt.h"
 #include "pc/pc.h"
+#include "pc/state.h"
 
 uint64_t pc_ns = 0;
 uint64_t pc_due_ns = 0;   // 0: the first access runs the slow path
@@ -138,3 +139,10 @@ void delay(unsigned ms) {
 }
 
 uint64_t pc_time_ns(void) { return pc_ns; }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(offered_retrace);
+PC_STATE(pace_due_ns);
+PC_STATE(close_deadline_ns);
+PC_STATE(pc_ns);
+PC_STATE(pc_due_ns);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pc/vga.h"
+#include "pc/state.h"
 
 char con_text[CON_ROWS][CON_COLS];
 int con_row, con_col;
@@ -54,3 +55,8 @@ void console_write(const char* text, size_t length) {
     }
     if (length) vga_dirty = 1;
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(con_text);
+PC_STATE(con_col);
+PC_STATE(con_row);

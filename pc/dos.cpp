@@ -19,6 +19,7 @@
 #include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/pc.h"
+#include "pc/state.h"
 
 namespace {
 
@@ -209,3 +210,10 @@ int dos_printf(const char* format, ...) {
     if (text != small) free(text);
     return n;
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(searches);
+PC_STATE(last_serial);
+PC_STATE(listing_held);
+PC_STATE(held);
+PC_STATE(dos_opens);

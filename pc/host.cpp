@@ -9,6 +9,7 @@
 
 #include "pc/clock.h"
 #include "pc/vga.h"
+#include "pc/state.h"
 
 namespace {
 
@@ -77,3 +78,6 @@ void pc_request_close(void) {
     host->close();
     pc_due_ns = pc_ns;   // the slow path sets the closing deadline
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(pc_status);

@@ -119,6 +119,9 @@ struct PC_STATUS {
     PC_OBJECTS objects;
     char task[PC_STATUS_TEXT];   // the task: name, time left, score; "" for none
     int crashes;         // crashes in this run so far
+    // The sticks: aileron, elevator, rudder, throttle, each -1..1 of its
+    // calibrated travel (the keyboard's: the trims' nudges, 16 to the end).
+    double sticks[4];
 };
 extern PC_STATUS pc_status;
 // Takes the record; when it differs from the last the picture counts as

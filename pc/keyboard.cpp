@@ -6,6 +6,7 @@
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/pc.h"
+#include "pc/state.h"
 
 namespace {
 
@@ -95,3 +96,11 @@ int getch(void) {
         }
     }
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(count);
+PC_STATE(head);
+PC_STATE(ring);
+PC_STATE(half_read);
+PC_STATE(key_looked_ns);
+PC_STATE(key_taken);

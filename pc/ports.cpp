@@ -10,6 +10,7 @@
 #include "pc/pc.h"
 #include "pc/speaker.h"
 #include "pc/vga.h"
+#include "pc/state.h"
 
 namespace {
 
@@ -208,3 +209,11 @@ void lpt_attach(int n, unsigned base, const LPT_SOURCE& source) {
 void lpt_detach_all(void) {
     for (LPT_SOURCE& p : lpt) p = LPT_SOURCE{};
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(last_status_ns);
+PC_STATE(lpt);
+PC_STATE(game_port_present);
+PC_STATE(one_shot_end_ns);
+PC_STATE(last_status_retrace);
+PC_STATE(pc_measuring);

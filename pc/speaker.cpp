@@ -9,6 +9,7 @@
 
 #include "pc/clock.h"
 #include "pc/host.h"
+#include "pc/state.h"
 
 namespace {
 
@@ -379,3 +380,16 @@ void speaker_reset(void) {
 int speaker_out2(uint64_t ns) { return out2_at(tick_of(ns)); }
 
 unsigned speaker_count(uint64_t ns) { return count_at(tick_of(ns)); }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(dc_in);
+PC_STATE(dc_out);
+PC_STATE(batched);
+PC_STATE(batch);
+PC_STATE(ch);
+PC_STATE(gate);
+PC_STATE(rendered);
+PC_STATE(sample);
+PC_STATE(data);
+PC_STATE(high);
+PC_STATE(port61);

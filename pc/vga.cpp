@@ -8,6 +8,7 @@
 #include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/pc.h"
+#include "pc/state.h"
 
 VGA vga;
 int vga_dirty = 1;
@@ -545,6 +546,11 @@ void vga_render(uint32_t* out, int* w, int* h) {
     }
 }
 
+void vga_changed_all(void) {
+    vga_dirty = 1;
+    all_rows_changed = 1;
+}
+
 int vga_render_changed(uint32_t* out, int* w, int* h, uint8_t* changed) {
     *w = SCREEN_W;
     if (vga.mode != 0x12) {
@@ -572,3 +578,9 @@ int vga_aircraft_layer(int col, int row) {
     int o = row * (SCREEN_W / 8) + col / 8;
     return ((vga.plane[0][o] | vga.plane[1][o]) >> (7 - (col & 7))) & 1;
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(vga);
+PC_STATE(vga_dirty);
+PC_STATE(vga_bytes_written);
+PC_STATE(vga_bulk);

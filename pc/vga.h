@@ -46,6 +46,10 @@ void vga_render(uint32_t* out, int* w, int* h);
 // many. One caller only; vga_render does not count as a call.
 int vga_render_changed(uint32_t* out, int* w, int* h, uint8_t* changed);
 
+// The picture counts as changed everywhere (after a state was put back, which
+// leaves the caller's rows behind).
+void vga_changed_all(void);
+
 // Renders into out (640 x 480, as vga_render) only the graphics rows marked
 // in rows; nothing on the text screen. Counts as no call of
 // vga_render_changed.

@@ -27,6 +27,7 @@
 #include "program/telemetry.h"
 #include "scenery/back.h"
 #include "video/graph.h"
+#include "pc/state.h"
 
 enum { KEY_ESC = 27 };
 
@@ -266,7 +267,9 @@ void flight_loop(void) {
     if (real_active) real_clock_restart();
     zoom = run_options.zoom > 1.0 ? run_options.zoom : 1.0;
     autozoom = run_options.autozoom;
-    while (!keys()) {
+    pc_state_flight_begins();
+    // The top of each pass is where a replay keeps and restores states.
+    while (pc_state_point(), !keys()) {
         if (paused) {
             // The picture stands; time goes on, nothing steps or is sampled,
             // and the engine is not heard.
@@ -331,3 +334,6 @@ void print_report(int dflag, int frame_count, const char* err) {
     print_summary();
     task_report();
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(flight_notice);

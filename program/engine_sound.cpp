@@ -10,6 +10,7 @@
 
 #include "pc/pc.h"
 #include "state/kex.h"
+#include "pc/state.h"
 
 namespace {
 
@@ -51,3 +52,6 @@ void engine_quiet(void) {
     if (sounding) outportb(SPEAKER_PORT, (unsigned char)(inportb(SPEAKER_PORT) & ~GATE_AND_DATA));
     sounding = 0;
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(sounding);

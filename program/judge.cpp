@@ -11,6 +11,7 @@
 #include "pc/pc.h"
 #include "program/driver.h"
 #include "state/kex.h"
+#include "pc/state.h"
 
 TASK task;
 int task_on = 0;
@@ -559,3 +560,9 @@ int judge_objects(const TASK_OBJECT** objects) {
     *objects = task.objects;
     return task_on ? task.count : 0;
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(restarts_seen);
+PC_STATE(judge);
+PC_STATE(task);
+PC_STATE(task_on);

@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     if (linked >= 0) return linked;
 #endif
     pc_task_reader = task_boot_reader;
+    pc_task_hash = task_hash;
 #if defined(KEX_WEB)
     host_web_arguments(&argc, &argv);   // the page's URL query
     pc_boot(&argc, argv, host_web_open);

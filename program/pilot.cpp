@@ -13,8 +13,11 @@
 
 #include "flight/air.h"
 #include "flight/flight.h"
+#include "flight/matrix.h"
 #include "flight/real.h"
+#include "host/ghost.h"
 #include "input/sync.h"
+#include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/pc.h"
 #include "program/driver.h"
@@ -22,6 +25,7 @@
 #include "program/judge.h"
 #include "state/kex.h"
 #include "state/units.h"
+#include "pc/state.h"
 
 FLIGHT_LOG flight_log, session_log;
 
@@ -109,7 +113,14 @@ static void tell(const char* text) {
 
 void pilot_tell(const char* text) { tell(text); }
 
+// The ghost's flight beside this one: the flights begun, and the retrace of
+// this flight's first frame (none yet: UINT64_MAX).
+static int flights_begun = 0;
+static uint64_t first_frame_retrace = UINT64_MAX;
+
 void pilot_new_flight(void) {
+    flights_begun++;
+    first_frame_retrace = UINT64_MAX;
     flight_log = FLIGHT_LOG{};
     event[0] = 0;
     event_waits = 0;
@@ -146,6 +157,7 @@ static void keep_greatest(double* kept, double value) {
 
 void pilot_frame(int contact, unsigned long long from_ns) {
     unsigned long long now = pc_time_ns();
+    if (first_frame_retrace == UINT64_MAX) first_frame_retrace = pc_retrace_index(now);
     if (now > from_ns) {
         double seconds = (double)(now - from_ns) / 1e9;
         flight_log.seconds += seconds;
@@ -213,6 +225,35 @@ static void air_status(PC_STATUS* s) {
     s->vario = air_vario;
 }
 
+// The ghost's aircraft where its flight was as many retraces after its start
+// as this one is after its own: the live model's polygons (not the
+// shadows) at the ghost's place and attitude, in the ghost's own colour.
+static const uint32_t GHOST_COLOUR = 0xd8e4f0;
+static void task_marks(void);
+static void ghost_marks(void) {
+    double at[3], turn[3][3];
+    if (first_frame_retrace == UINT64_MAX) return;
+    uint64_t frames = pc_retrace_index(pc_time_ns()) - first_frame_retrace;
+    if (!ghost_pose(flights_begun, frames, at, turn)) return;
+    for (int i = 0; i < no_polys; i++) {
+        const POLY& p = polys[i];
+        if (p.color == 1 || p.no_points < 3 || p.no_points > 6) continue;
+        double world[6][3];
+        for (int j = 0; j < p.no_points; j++) {
+            const POINT& m = points[p.verts[j]];
+            double body[3] = {m.x, m.y, m.z};
+            xformpoint(turn, body, world[j]);   // as the live aircraft's points are placed
+            for (int r = 0; r < 3; r++) world[j][r] += at[r];
+        }
+        objects_add(world, p.no_points, GHOST_COLOUR);
+    }
+}
+
+static void field_marks(void) {
+    task_marks();
+    if (ghost_on()) ghost_marks();
+}
+
 // A task's marks on the field, drawn as the windsock is: the circles and
 // the spot flat on the ground, the gates' poles and ribbon, the pylons.
 static void task_marks(void) {
@@ -239,6 +280,35 @@ static void task_marks(void) {
     }
 }
 
+// -1..1, a value past either end at the end.
+static double travel(double value, double full) {
+    if (!(full > 0) || !std::isfinite(value)) return 0;
+    double v = value / full;
+    return v > 1 ? 1 : v < -1 ? -1 : v;
+}
+
+// Where the sticks are, as the status record gives them: the joystick's
+// counts from its centre against the centre count (its travel runs from 0
+// to twice it); the transmitter's against a third of the channel's centre
+// count (1.0 to 2.0 ms about 1.5 ms) times its factor; the keyboard's
+// trims against 16 nudges. The throttle's steps 1..9 as -1..1.
+static void stick_positions(double out[4], double throttle_step) {
+    if (iiface == 1) {
+        out[0] = travel(swap ? 0 : ajoy, ajoycal);
+        out[1] = travel(ejoy, ejoycal);
+        out[2] = swap ? travel(rudder, ajoycal) : jrudder ? travel(rudder, rjoycal) : 0;
+    } else if (iiface == 2) {
+        out[0] = travel(ajoy, nominal / 3.0 * fabs(rav));
+        out[1] = travel(ejoy, enominal / 3.0 * fabs(rev));
+        out[2] = travel(rudder, rnominal / 3.0 * fabs(rrv));
+    } else {
+        out[0] = travel(atrim, 16);
+        out[1] = travel(etrim, 16);
+        out[2] = travel(rtrim, 16);
+    }
+    out[3] = travel(throttle_step - 5.0, 4.0);
+}
+
 void pilot_status(void) {
     PC_STATUS s;
     memset(&s, 0, sizeof s);
@@ -256,10 +326,11 @@ void pilot_status(void) {
     snprintf(s.event, sizeof s.event, "%s", event);
     s.crashes = session_log.crashes;
     snprintf(s.aircraft, sizeof s.aircraft, "%s", aircraft_name);
+    stick_positions(s.sticks, s.throttle);
 
     if (air.on) air_status(&s);
     const TASK_OBJECT* marks = nullptr;
-    if (air.on || judge_objects(&marks) > 0) field_objects(&s.objects, task_marks);
+    if (air.on || judge_objects(&marks) > 0 || ghost_on()) field_objects(&s.objects, field_marks);
     judge_status_line(s.task, sizeof s.task);
     pc_status_set(&s);
 }
@@ -279,7 +350,7 @@ static void print_log_line(const char* name, const FLIGHT_LOG* log) {
 }
 
 static void print_reasons(const FLIGHT_LOG* log) {
-    static const char* names[CRASH_REASONS] = {"too fast", "tilted", "too fast and tilted",
+    static const char* const names[CRASH_REASONS] = {"too fast", "tilted", "too fast and tilted",
                                                "out of bounds", "struck the ground"};
     int any = 0;
     for (int r = 0; r < CRASH_REASONS; r++) {
@@ -302,3 +373,20 @@ void print_summary(void) {
     dos_printf("\n");
     flight_log = FLIGHT_LOG{};
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(contact_speed);
+PC_STATE(contact_tilt);
+PC_STATE(event);
+PC_STATE(event_waits);
+PC_STATE(event_ns);
+PC_STATE(airborne);
+PC_STATE(restarts_seen);
+PC_STATE(climb_known);
+PC_STATE(aircraft_name);
+PC_STATE(climb_ms);
+PC_STATE(climb_last_z);
+PC_STATE(flight_log);
+PC_STATE(session_log);
+PC_STATE(flights_begun);
+PC_STATE(first_frame_retrace);

@@ -15,6 +15,7 @@
 #include "host/scores.h"
 #include "host/settings.h"
 #include "program/judge.h"
+#include "pc/state.h"
 
 namespace {
 
@@ -108,3 +109,6 @@ int tasks_command(int argc, char** argv) {
     }
     return status;
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(flown);

@@ -14,6 +14,7 @@
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 #include "state/kex.h"
+#include "pc/state.h"
 
 static long frame = 0;
 static int flight = 0;
@@ -62,3 +63,7 @@ void telemetry_frame(const STEP_INPUTS* in, int contact) {
     output_flush(log);
     frame++;
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(flight);
+PC_STATE(frame);

@@ -22,6 +22,7 @@
 #include "pc/pc.h"
 #include "state/kex.h"
 #include "video/graph.h"
+#include "pc/state.h"
 
 enum {
     SCREEN_ROWS = 480,
@@ -648,8 +649,10 @@ static void draw_back_unzoomed(int newline, int newpixel, SCANLINE* newbuf) {
     shown_valid = 0;
 }
 
+// Which of the two row buffers holds the screen's rows.
+static int flip = 0;
+
 void draw_back(int newline, int newpixel) {
-    static int flip = 0;
     assert(newline >= SCREEN_ROWS - 1 && newline <= PANORAMA_ROWS - 1);
     assert(newpixel >= 0 && newpixel < PANORAMA_COLUMNS);
     if (zoom != 1.0) {
@@ -703,3 +706,21 @@ void draw_back(int newline, int newpixel) {
     startpixel = newpixel;
     screen_cleared = 0;
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(runrows);
+PC_STATE(dest2);
+PC_STATE(dest);
+PC_STATE(shown_valid);
+PC_STATE(screen_cleared);
+PC_STATE(shown);
+PC_STATE(run);
+PC_STATE(scanline2);
+PC_STATE(scanline);
+PC_STATE(runpoints);
+PC_STATE(clip1);
+PC_STATE(clip2);
+PC_STATE(startline);
+PC_STATE(clear);
+PC_STATE(startpixel);
+PC_STATE(flip);

@@ -8,6 +8,7 @@
 #include "aircraft/front.h"
 #include "flight/matrix.h"
 #include "state/kex.h"
+#include "pc/state.h"
 
 namespace {
 
@@ -94,3 +95,7 @@ void objects_end(PC_OBJECTS* out) {
     double here[3] = {position.x, position.y, position.z}, col, row, dist;
     out->aircraft_distance = objects_place(here, &col, &row, &dist) == 0 ? (float)dist : 0.0f;
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(listed);
+PC_STATE(list);

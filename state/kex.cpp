@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "pc/pc.h"
+#include "pc/state.h"
 
 POINT position = {0, 0, 0, 0, 0, 0};
 double xform[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -541,3 +542,91 @@ void scale_radio_rates(void) {
 }
 
 int zoom_place(double at_k1, int centre) { return centre + trunc_int(zoom * (at_k1 - centre)); }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(ev);
+PC_STATE(av);
+PC_STATE(rv);
+PC_STATE(tv);
+PC_STATE(rev);
+PC_STATE(rav);
+PC_STATE(rrv);
+PC_STATE(rtv);
+PC_STATE(nom);
+PC_STATE(power);
+PC_STATE(drag);
+PC_STATE(lowdrag);
+PC_STATE(inertia);
+PC_STATE(gtrim);
+PC_STATE(gthrust);
+PC_STATE(sdrop);
+PC_STATE(ztrim);
+PC_STATE(ejoyspeed);
+PC_STATE(stall);
+PC_STATE(ajoyspeed);
+PC_STATE(rjoyspeed);
+PC_STATE(best_speed);
+PC_STATE(keyrate);
+PC_STATE(gstall);
+PC_STATE(drag_floor);
+PC_STATE(zstall);
+PC_STATE(p1c);
+PC_STATE(rcouple);
+PC_STATE(dihedral);
+PC_STATE(swap);
+PC_STATE(p2c);
+PC_STATE(eradiospeed);
+PC_STATE(espeed);
+PC_STATE(aradiospeed);
+PC_STATE(aspeed);
+PC_STATE(rradiospeed);
+PC_STATE(rspeed);
+PC_STATE(nominal);
+PC_STATE(enominal);
+PC_STATE(rnominal);
+PC_STATE(mypal);
+PC_STATE(joy);
+PC_STATE(ajoycal);
+PC_STATE(ejoycal);
+PC_STATE(rjoycal);
+PC_STATE(zoom);
+PC_STATE(message);
+PC_STATE(radio_unusable);
+PC_STATE(radio_lost);
+PC_STATE(jitter);
+PC_STATE(control);
+PC_STATE(status);
+PC_STATE(invert);
+PC_STATE(nojoy);
+PC_STATE(rcsticks);
+PC_STATE(iiface);
+PC_STATE(jrudder);
+PC_STATE(jthrottle);
+PC_STATE(rtrim);
+PC_STATE(etrim);
+PC_STATE(atrim);
+PC_STATE(rudder);
+PC_STATE(ejoy);
+PC_STATE(ajoy);
+PC_STATE(no_points);
+PC_STATE(no_polys);
+PC_STATE(points);
+PC_STATE(polys);
+PC_STATE(restart_count);
+PC_STATE(paused);
+PC_STATE(strip_flip);
+PC_STATE(zoom_row);
+PC_STATE(zoom_col);
+PC_STATE(autozoom);
+PC_STATE(frames);
+PC_STATE(row_offset);
+PC_STATE(backline);
+PC_STATE(pix);
+PC_STATE(view_position);
+PC_STATE(view);
+PC_STATE(viewangle);
+PC_STATE(chase_mode);
+PC_STATE(thrust);
+PC_STATE(speed);
+PC_STATE(xform);
+PC_STATE(position);

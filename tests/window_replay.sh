@@ -2,7 +2,8 @@
 # The replay's player in the window (--replay): a recording played through,
 # at the speed the typed Up keys set, gives the headless run's log row for
 # row, for no typed key reaches the flight; and a seek, forward or backward
-# (a start again from power-on), shows at its 5-second mark the picture and
+# (from a kept state, or a start again from power-on before the flight's
+# first), shows at its 5-second mark the picture and
 # the log of a headless run of the recording cut there.
 # Usage: window_replay.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
@@ -66,11 +67,17 @@ PY
         || { echo "FAIL: after $keys the log differs from the recording cut at $at s"; diff "$work/seek.csv" "$work/cut.csv" | head -5; exit 1; }
     cmp -s "$work/seek.png" "$work/cut.png" \
         || { echo "FAIL: after $keys the picture differs from the recording cut at $at s"; exit 1; }
+    # A seek backwards to within the flight runs on from a kept state.
+    if [ "${keys##* }" = Left ]; then
+        grep '^kex: replay at' "$work/window.err" | tail -n1 | grep -q 'from a kept state' \
+            || { echo "FAIL: $keys did not seek from a kept state"; cat "$work/window.err"; exit 1; }
+    fi
     echo "seek $keys: at $at s as the headless run ($(grep '^kex: replay at' "$work/window.err" | tail -n1))"
 done <<'CASES'
 Home Right Right 10
 Home Right Right Right Left 10
 Home Right Right Right Right 20
 Home Right Right Right Left Left 5
+Home Right Right Right Right Left Left Left Right Right 15
 CASES
 echo "PASS: a replay in the window flies as headless; seeks show the headless pictures"

@@ -237,6 +237,7 @@ kex_figures "$kex" data "$work" >>"$results"
 "$kex" --headless --data data -d --keys 1 2>&1 | grep -o "Frame rate is *[0-9.]*" |
     awk '{ print "kex d paced " $4 }' >>"$results"
 instructions "$kex" data "$work" >>"$results"
+bench/replay_seek.sh "$kex" "$src" figures >>"$results"
 for b in "${benches[@]}"; do
     yardstick
     json "$b" "$dir/bench/$b" >>"$results"
@@ -321,6 +322,11 @@ for name, what in (("BM_FrontFrame/120", "typical distance"), ("BM_FrontFrame/16
     row("aircraft's drawing, %s" % what, "%s host, %.0f us emulated" % (
         us(get("bench_front", name, "time_us")), get("bench_front", name, "pc_ns_per_frame") / 1000), "bench_front")
 intro_ms = get("bench_intro", "BM_IntroScreen", "emulated_ms")
+for m in ("1", "10"):
+    row("replay's seek backwards, %s-minute flight (mean, most; from power-on)" % m, "%.1f ms, %.1f ms; %.0f ms" % (
+        get("replay", "seek%smin" % m, "mean_ms"), get("replay", "seek%smin" % m, "most_ms"),
+        get("replay", "seek%smin" % m, "power_on_ms")), "bench/replay_seek.sh")
+row("replay's kept state", "%.0f KiB, one every 10 s" % (get("replay", "state", "bytes") / 1024))
 row("intro screen", "%s host, %.0f ms emulated" % (us(get("bench_intro", "BM_IntroScreen", "time_us")), intro_ms))
 row("emulated screen to pixels (vga_render)", us(get("bench_render", "BM_RenderGraphicsFrame", "time_us")))
 for i, name in enumerate(("scale 1", "scale 2", "scale 3", "full screen 2560 x 1600")):

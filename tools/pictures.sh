@@ -75,6 +75,9 @@ turn="Left*2 +20 Down*2 +20 Left +20 Down*2 +20 Left +20 Down*2 +20 Left +20 Dow
 plot_real real-circuit "2 9 +250 Down*2 +20 Down*2 +300 7 +200 $turn +250 $turn +350 $turn +250 $turn +60 1 +1500 q"
 plot_real real-spin "5 joy:ax=0 +30 r 9 +170 joy:ay=0.3 +30 joy:ay=0 +1300 1 joy:ay=0.05 +600 joy:ay=0.1 +900 \
 joy:ay=1 joy:bx=1 +180 joy:bx=-1 joy:ay=-0.2 +30 joy:bx=0 joy:ay=0 +20 joy:ay=0.2 +90 joy:ay=0 9 +300 q"
+# The sticks against time under the figures: a joystick flight's take-off,
+# a turn each way and a dive.
+plot sticks "1 j 9 +250 joy:ay=0.3 +40 joy:ay=0 +200 joy:ax=0.3 +40 joy:ax=0 +100 joy:ax=-0.3 +40 joy:ax=0 +150 joy:ay=-0.3 +30 joy:ay=0 +300 q"
 rm -r "$flights"
 # The stick monitor, as its test draws it with a virtual joystick and the
 # simulated transmitter.
@@ -88,6 +91,31 @@ fi
 shot zoom-k1 "1 9 +200 Down*6 +200 Up*6 +200 Right*8 +30" --strip
 shot zoom-auto "1 9 +200 Down*6 +200 Up*6 +200 Right*8 +30" "--strip --autozoom"
 shot strip-crash "1 9 +220 Down*3 +60 Up*12 +150" --strip
+# A ghost beside the live aircraft: a recorded climb banking right, and the
+# live climb a little later banking left, at zoom 4.
+ghost=$(mktemp -d)
+"$kex" --headless --data data --keys "1 9 +250 Down*4 +40 Right*3 +300 q Esc" --record "$ghost/ghost.keys" >/dev/null
+shot ghost "1 9 +262 Down*4 +40 Left*2 +40" "--ghost $ghost/ghost.keys --zoom 4"
+rm -r "$ghost"
+# The replay's player in the window (under Xvfb, when it is there): a
+# keyboard flight's recording (climbing in a right bank, its trims
+# nudged) paused at 0:10, with the strip's note and the stick boxes.
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+    (
+        . tools/xvfb.bash
+        start_xvfb || exit 1
+        "$kex" --headless --no-config --data data --record "$work/flight.keys" \
+            --keys "1 9 +250 Down*5 +60 Right*6 +60 Left*3 Down*2 +400 q Esc" >/dev/null
+        "$kex" --no-config --data data --scale 1 --strip --replay "$work/flight.keys" \
+            --screenshot "$PWD/$out/replay-player.png" >/dev/null 2>"$work/err" &
+        kexpid=$!
+        find_window '^Kestrix$' "$work/err"
+        type_key space Right Right
+        wait_lines "$work/err" '^kex: replay at 0:10.0' 1
+        type_key Escape
+        expect_exit 0 30 "after Esc" "$work/err"
+    )
+fi
 # The web page in flight, when tools/web.sh has built it and a browser is
 # there.
 if [ -e build/web/kex.wasm ] && command -v chromium-headless-shell >/dev/null; then

@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "pc/pc.h"
+#include "pc/state.h"
 
 enum {
     SEQ_INDEX = 0x3C4, SEQ_DATA = 0x3C5,
@@ -101,3 +102,9 @@ void copyline(int x, int y, int bits, int source_row) {
     if ((bits & 7) == 0) return;
     vmem_copy_edge(band, screen, (unsigned char)copy_fixmask[bits & 7]);
 }
+
+// What a flight changes here, for the states the replay keeps (pc/state.h).
+PC_STATE(pencolor);
+PC_STATE(using_mode);
+PC_STATE(graphy);
+PC_STATE(graphx);

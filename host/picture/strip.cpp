@@ -12,6 +12,7 @@
 namespace {
 
 const uint32_t BAR = 0x181c24, TEXT = 0xd8d8d8, EVENT = 0xffd860, PAUSED = 0xff6050;
+const uint32_t BOX = 0x8890a0, CROSS = 0x343a48, STICK = 0x60d0ff;
 const int LINE_TOP[STRIP_LINES] = {3, 13, 23}, LEFT = 4;
 
 const char* device_name(const PC_STATUS& s) {
@@ -36,9 +37,29 @@ void number(char* out, size_t size, const char* format, double v) {
         snprintf(out, size, "-");
 }
 
+// A stick's box with its left edge at `left`: the frame, a faint centre
+// cross, and a dot where the stick is (x, y: -1..1, y down).
+void draw_stick_box(uint32_t* out, int width, int left, double x, double y) {
+    const int top = (STRIP_ROWS - STRIP_STICK_BOX) / 2, n = STRIP_STICK_BOX, mid = n / 2;
+    for (int r = 0; r < n; r++)
+        for (int c = 0; c < n; c++) {
+            uint32_t colour = r == 0 || r == n - 1 || c == 0 || c == n - 1 ? BOX : r == mid || c == mid ? CROSS : BAR;
+            out[(top + r) * width + left + c] = colour;
+        }
+    auto place = [&](double v) {
+        double p = std::isfinite(v) ? v : 0.0;
+        p = p > 1 ? 1 : p < -1 ? -1 : p;
+        return mid + (int)std::lround(p * (mid - 4));
+    };
+    int cx = place(x), cy = place(y);
+    for (int r = cy - 2; r <= cy + 2; r++)
+        for (int c = cx - 2; c <= cx + 2; c++) out[(top + r) * width + left + c] = STICK;
+}
+
 }  // namespace
 
 char strip_note[STRIP_LINE / 2];
+int strip_sticks = 0;
 
 void strip_lines(char lines[STRIP_LINES][STRIP_LINE]) {
     const PC_STATUS& s = pc_status;
@@ -89,4 +110,12 @@ void strip_render(uint32_t* out, int width) {
         draw_text(out, width, LINE_TOP[1], LEFT + 8 * (int)n, "PAUSED", PAUSED);
     }
     draw_text(out, width, LINE_TOP[2], LEFT, lines[2], EVENT);
+    if (strip_sticks && width >= 2 * STRIP_STICK_BOX + 12) {
+        const double* v = pc_status.sticks;
+        int right = width - STRIP_STICK_BOX - 4, left = right - STRIP_STICK_BOX - 4;
+        for (int r = 0; r < STRIP_ROWS; r++)   // the text gives way to the boxes
+            for (int c = left - 4; c < width; c++) out[r * width + c] = BAR;
+        draw_stick_box(out, width, left, v[2], -v[3]);
+        draw_stick_box(out, width, right, v[0], v[1]);
+    }
 }

@@ -16,6 +16,13 @@ void strip_lines(char lines[STRIP_LINES][STRIP_LINE]);
 // and speed, slow motion): "" for nothing, as headless.
 extern char strip_note[STRIP_LINE / 2];
 
+// The host shows the sticks at the strip's right end (the replay's player
+// does): a box for each stick, the left one the rudder across and the
+// throttle up, the right one the aileron across and the elevator down, as
+// on a transmitter's screen. 0 (as headless): no boxes.
+extern int strip_sticks;
+enum { STRIP_STICK_BOX = 28 };
+
 // Rows the strip takes under the picture: STRIP_ROWS when `wanted` (the
 // host's choice: the window always, a screenshot with --strip), flipped by
 // the pilot's h; else 0. The rows stay under every screen, so the picture

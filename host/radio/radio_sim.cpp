@@ -6,6 +6,7 @@
 #include "host/script/script.h"
 #include "host/script/switches.h"
 #include "pc/lpt.h"
+#include "pc/state.h"
 
 namespace {
 
@@ -128,3 +129,9 @@ void radio_sim_attach(const RADIO_SIM& s) {
     source.ack_line = radio_sim_line;
     lpt_attach(0, LPT_BASE_1, source);
 }
+
+// The transmitter's frame, for the states a replay keeps (pc/state.h).
+PC_STATE(sim);
+PC_STATE(latched_frame);
+PC_STATE(segment_end);
+PC_STATE(segments);

@@ -17,6 +17,7 @@
 #include "host/script/record.h"
 #include "host/script/script.h"
 #include "host/sound/sound.h"
+#include "host/picture/strip.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
 
@@ -37,6 +38,7 @@ void replay_setup(int on, const std::vector<char*>& command_line) {
     char cwd[4096];
     started_in = getcwd(cwd, sizeof cwd) ? cwd : "";
     replay = REPLAY{on, 0, PACE_REAL, UINT64_MAX, 0, script_last_due_ns(), 0};
+    strip_sticks = on;   // the player shows the sticks in the strip
     const char* at = getenv(AT_VARIABLE);
     if (!at) return;
     unsigned long long ns = 0, began = 0;

@@ -2,9 +2,10 @@
 // one frame, speed, seek, leave. Keys the window takes while replaying go
 // to the player, never to the flight; the machine is held by the window
 // host while paused (the program sees nothing of it), run on at full speed
-// without pictures to a seek's time, and started again from power-on (the
-// program run anew with the same command line) for a seek backwards, so
-// every picture it shows is the one a headless run shows at that time. No
+// without pictures to a seek's time, from the nearest earlier kept state
+// for a seek backwards (host/states.h), or started again from power-on (the
+// program run anew with the same command line) when none is kept, so every
+// picture it shows is the one a headless run shows at that time. No
 // SDL: the window host (host/window/host_sdl.cpp) drives it.
 #pragma once
 #include <cstdint>
@@ -31,7 +32,8 @@ enum REPLAY_ACTION { REPLAY_NONE, REPLAY_LEAVE, REPLAY_RESTART };
 void replay_setup(int on, const std::vector<char*>& command_line);
 // A key of the window's while replaying (DOS codes: ' ', '.', 27, Up, Down,
 // Left, Right, Home as KEY_EXTENDED | scan code) at emulated time now_ns.
-// REPLAY_RESTART: a seek backwards to restart_ns, which replay_restart makes.
+// REPLAY_RESTART: a seek backwards to restart_ns, from a kept state or by
+// replay_restart.
 REPLAY_ACTION replay_key(int key, uint64_t now_ns, uint64_t* restart_ns);
 // Whether the machine stands now: paused with nothing to run to, or ended.
 int replay_holds(void);

@@ -16,6 +16,7 @@
 #include "host/script/tokens.h"
 #include "pc/clock.h"
 #include "pc/keyboard.h"
+#include "pc/state.h"
 
 namespace {
 
@@ -380,3 +381,10 @@ int script_tx(int channel, int* axis) {
     *axis = tx_axes[channel];
     return 1;
 }
+
+// The script's cursor and sticks, for the states a replay keeps (pc/state.h).
+PC_STATE(next_group);
+PC_STATE(joy_used);
+PC_STATE(joy_axes);
+PC_STATE(tx_set);
+PC_STATE(tx_axes);

@@ -28,14 +28,8 @@
 #include "host/picture/strip.h"
 #include "host/script/switches.h"
 #include "host/script/tokens.h"
+#include "host/states.h"
 #include "host/shaping.h"
-#include "host/sound/sound.h"
-#include "host/window/audio_sdl.h"
-#include "host/window/display_sdl.h"
-#include "host/window/host_window.h"
-#include "host/window/instant.h"
-#include "host/latency.h"
-#include "host/window/present.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
@@ -80,6 +74,7 @@ uint64_t start_ns;           // monotonic time when the window opened
 int slow = PACE_REAL;         // the live flight's pace (--slow, o), in quarters
 int player_leave;            // the replay's Esc; acted on after events
 int instant_wanted;          // b, or a crash with --instant-replay
+int seek_restores;           // the seek runs on from a kept state (host/states.h)
 int crashes_seen;
 uint64_t last_present_ns;    // wall time the last present began
 int expose_pending;          // the window needs its picture again
@@ -378,7 +373,15 @@ void player_key(int key) {
     uint64_t at = 0;
     REPLAY_ACTION action = replay_key(key, pc_ns, &at);
     if (action == REPLAY_LEAVE) player_leave = 1;
-    if (action == REPLAY_RESTART) replay_restart(at);
+    if (action == REPLAY_RESTART) {
+        // Back to the nearest kept state and on from there, else from power-on.
+        if (!states_seek(at)) replay_restart(at);
+        replay.seek_ns = at, replay.seek_began_ns = monotonic_ns(), replay.ended = 0;
+        seek_restores = states_pending();
+    } else if (replay.seek_ns != NONE) {
+        states_seek(replay.seek_ns);   // forward: from a kept state nearer the target
+        seek_restores = seek_restores || states_pending();
+    }
     if (!replay_holds()) set_pace();
 }
 
@@ -676,12 +679,14 @@ void sdl_picture(int moment) {
     if (seeking()) {
         // At full speed to the seek's time; there the picture, whole, and the
         // player holds or plays on from it.
-        if (moment != PC_BETWEEN_PICTURES || pc_ns < replay.seek_ns) return;
+        if (moment != PC_BETWEEN_PICTURES || pc_ns < replay.seek_ns || states_pending()) return;
         replay.seek_ns = NONE;
         taken_retrace = NONE;
         check_end();
-        fprintf(stderr, "kex: replay at %s%s (the seek took %.0f ms)\n", replay_clock(pc_ns, 1).c_str(),
-                replay.paused ? ", paused" : "", (monotonic_ns() - replay.seek_began_ns) / 1e6);
+        fprintf(stderr, "kex: replay at %s%s (the seek took %.0f ms%s)\n", replay_clock(pc_ns, 1).c_str(),
+                replay.paused ? ", paused" : "", (monotonic_ns() - replay.seek_began_ns) / 1e6,
+                seek_restores ? ", from a kept state" : "");
+        seek_restores = 0;
         present(retrace, AT_PLAYER);
         if (replay_holds()) hold();
         pace_rebase(sdl_wall_ns(), pc_ns);
@@ -895,5 +900,6 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
     slow = run_options.slow ? run_options.slow : PACE_REAL;
     set_pace();
     last_present_ns = 0;
+    if (replay.on) states_start(nullptr);
     return &host_window;
 }

@@ -4,6 +4,7 @@
 // a log it cannot read is refused with its line and destroys nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -263,3 +264,73 @@ TEST_F(Plot, ItCountsLandingsAndCrashesAsTheSummaryDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row whose stick columns are given: ajoy, ejoy, rudder, atrim, etrim,
+// rtrim, iiface, and the thrust.
+std::string stick_row(int frame, const int s[7], double thrust) {
+    char t[1024];
+    snprintf(t, sizeof t,
+             "%d,1,%d,0,0,15,0,0.1,%.17g,1,0,0,0,1,0,0,0,1,0,0,0,0,0,0,0,%d,%d,%d,%d,%d,%d,%d,0", frame,
+             100 + frame, thrust, s[0], s[1], s[2], s[3], s[4], s[5], s[6]);
+    return t;
+}
+
+}  // namespace
+
+// The sticks under the figures: the keyboard's trims against 16 nudges,
+// a joystick's and a transmitter's deflections against the largest of
+// that device and stick in the log, the throttle from closed to the
+// largest thrust; each where the panel's axis puts it. A log without the
+// stick columns still plots (no sticks); a stick cell that is no number is
+// refused with its name.
+TEST_F(Plot, TheSticksPanelShowsEachStickAgainstItsTravel) {
+    struct CASE {
+        int s[7];
+        double thrust;
+        double stick[4];
+    } cases[] = {
+        {{0, 0, 0, 8, -4, 40, 0}, 0.0, {0.5, -0.25, 1, -1}},      // keyboard: trims, past 16 held
+        {{50, -20, 0, 9, 9, 9, 1}, 0.012, {0.5, -1, 0, 1}},       // joystick: against its largest
+        {{-100, 10, 30, 0, 0, 0, 1}, 0.006, {-1, 0.5, 1, 0}},
+        {{7, 0, -60, 0, 0, 0, 2}, 0.003, {1, 0, -1, -0.5}},       // the transmitter's own largest
+    };
+    std::string text = std::string(header) + "\n";
+    int frame = 0;
+    for (const CASE& c : cases) text += stick_row(frame++, c.s, c.thrust) + "\n";
+    std::string path = write("sticks.csv", text);
+    PLOT_LOG log;
+    char why[512] = "";
+    ASSERT_EQ(plot_read(path.c_str(), &log, why, sizeof why), 0) << why;
+    ASSERT_TRUE(log.sticks);
+    ASSERT_EQ(log.rows.size(), std::size(cases));
+    PLOT plot;
+    plot_draw(log, "sticks", &plot);
+    for (size_t k = 0; k < std::size(cases); k++)
+        for (int s = 0; s < 4; s++) {
+            EXPECT_NEAR(log.rows[k].stick[s], cases[k].stick[s], 1e-12) << "row " << k << " " << plot_stick_name[s];
+            int x = plot_x(plot, log.rows[k].t), y = plot_y(plot, PLOT_STICKS, cases[k].stick[s]);
+            // Some stick's trace passes there (they may cover each other).
+            uint32_t px = plot.rgb[(size_t)y * PLOT_W + x];
+            EXPECT_TRUE(std::find(std::begin(plot_stick_colour), std::end(plot_stick_colour), px) !=
+                        std::end(plot_stick_colour))
+                << "row " << k << " " << plot_stick_name[s];
+        }
+    EXPECT_GT(plot.axis[PLOT_STICKS].top, plot.axis[PLOT_PANELS - 1].bottom) << "under the figures";
+    EXPECT_LE(plot.axis[PLOT_STICKS].bottom, PLOT_H - 36);
+
+    // Without the columns: plotted, no sticks.
+    std::string bare = "frame,flight,retrace,contact,position_x,position_y,position_z,speed,thrust,xform_20,xform_22\n"
+                       "0,1,100,0,0,15,0,0.1,0.01,0,1\n1,1,101,0,0,15.1,0,0.1,0.01,0,1\n";
+    path = write("bare.csv", bare);
+    ASSERT_EQ(plot_read(path.c_str(), &log, why, sizeof why), 0) << why;
+    EXPECT_FALSE(log.sticks);
+    plot_draw(log, "bare", &plot);
+
+    std::string bad = text + stick_row(9, cases[0].s, 0) + "\n";
+    bad.replace(bad.rfind(",0,"), 3, ",x,");   // iiface
+    path = write("bad.csv", bad);
+    EXPECT_NE(plot_read(path.c_str(), &log, why, sizeof why), 0);
+    EXPECT_NE(std::string(why).find("iiface"), std::string::npos) << why;
+}

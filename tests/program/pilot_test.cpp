@@ -142,6 +142,46 @@ TEST_F(Pilot, TheStatusRecordCarriesTheFlightAsTheHostShowsIt) {
     zoom = 1.0;
 }
 
+// The record's sticks, -1..1 of each device's travel: the joystick's from
+// its centre count, the transmitter's from a third of the channel's centre
+// count times its factor, the keyboard's trims against 16 nudges; the
+// throttle's steps 1..9 end to end; past either end held there.
+TEST_F(Pilot, TheRecordGivesTheSticksAsTheirTravel) {
+    struct CASE {
+        const char* what;
+        int device, a, e, r, at, et, rt;
+        double step;   // the throttle's
+        double aileron, elevator, rudder, throttle;
+    } cases[] = {
+        {"joystick centred", 1, 0, 0, 0, 5, -3, 0, 5, 0, 0, 0, 0},
+        {"joystick full", 1, -100, 50, 0, 0, 0, 0, 9, -1, 0.5, 0, 1},
+        {"joystick past the end", 1, 250, -400, 0, 0, 0, 0, 1, 1, -1, 0, -1},
+        {"transmitter", 2, 100, -50, 150, 0, 0, 0, 3, 0.5, -0.25, 1, -0.5},
+        {"keyboard trims", 0, 37, 0, 0, -4, 8, 20, 7, -0.25, 0.5, 1, 0.5},
+    };
+    int saved[] = {ajoycal, ejoycal, nominal, enominal, rnominal, jrudder, swap};
+    double factors[] = {rav, rev, rrv};
+    ajoycal = 100, ejoycal = 100, jrudder = 0, swap = 0;
+    nominal = 600, enominal = 600, rnominal = 450;   // a third: 200 and 150 counts
+    rav = 1, rev = -1, rrv = -1;
+    power = 0.1;
+    for (const CASE& c : cases) {
+        iiface = c.device;
+        ajoy = c.a, ejoy = c.e, rudder = c.r, atrim = c.at, etrim = c.et, rtrim = c.rt;
+        thrust = (c.step - 1) * power;
+        pilot_status();
+        EXPECT_NEAR(pc_status.sticks[0], c.aileron, 1e-12) << c.what;
+        EXPECT_NEAR(pc_status.sticks[1], c.elevator, 1e-12) << c.what;
+        EXPECT_NEAR(pc_status.sticks[2], c.rudder, 1e-12) << c.what;
+        EXPECT_NEAR(pc_status.sticks[3], c.throttle, 1e-12) << c.what;
+    }
+    ajoycal = saved[0], ejoycal = saved[1], nominal = saved[2], enominal = saved[3], rnominal = saved[4];
+    jrudder = saved[5], swap = saved[6];
+    rav = factors[0], rev = factors[1], rrv = factors[2];
+    iiface = 0, ajoy = ejoy = rudder = atrim = etrim = rtrim = 0, thrust = 0;
+    pilot_flight_over();
+}
+
 // p pauses; the keys typed meanwhile wait and act after the pause, in
 // order; ESC or q end the flight during it.
 TEST_F(Pilot, ThePauseHoldsTheKeysTypedDuringItForAfterwards) {

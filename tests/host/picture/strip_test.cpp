@@ -181,3 +181,59 @@ TEST_F(Strip, ANewRecordMarksThePictureChangedAndTheSameOneDoesNot) {
 }
 
 }  // namespace
+
+// The sticks' boxes: without the host asking for them the strip is the same
+// whatever the sticks say; with them, each stick's dot sits where its value
+// puts it (the box's centre at 0, near its edge at either end), values past
+// the ends or not finite held at the end or the centre.
+TEST_F(Strip, TheSticksBoxesShowEachStickOnlyWhenAsked) {
+    static uint32_t plain[SCREEN_W * STRIP_ROWS], moved[SCREEN_W * STRIP_ROWS];
+    PC_STATUS s = flying();
+    pc_status_set(&s);
+    strip_render(plain, SCREEN_W);
+    s.sticks[0] = 1, s.sticks[1] = -0.5, s.sticks[2] = 0.25, s.sticks[3] = -1;
+    pc_status_set(&s);
+    strip_render(moved, SCREEN_W);
+    EXPECT_EQ(memcmp(plain, moved, sizeof plain), 0) << "no boxes unless the host shows them";
+
+    strip_sticks = 1;
+    // The dot's centre in box k (0 left, 1 right): the middle of the 5 x 5
+    // pixels in the dot's colour.
+    auto dot = [&](int k, int* col, int* row) {
+        int box_left = SCREEN_W - 2 * (STRIP_STICK_BOX + 4) + k * (STRIP_STICK_BOX + 4);
+        int top = (STRIP_ROWS - STRIP_STICK_BOX) / 2;
+        long sx = 0, sy = 0, n = 0;
+        for (int r = 1; r < STRIP_STICK_BOX - 1; r++)
+            for (int c = 1; c < STRIP_STICK_BOX - 1; c++)
+                if (moved[(top + r) * SCREEN_W + box_left + c] == 0x60d0ff) sx += c, sy += r, n++;
+        ASSERT_EQ(n, 25) << "box " << k;
+        *col = (int)(sx / n), *row = (int)(sy / n);
+    };
+    const int mid = STRIP_STICK_BOX / 2, reach = mid - 4, half = (int)std::lround(0.5 * reach);
+    struct CASE {
+        double aileron, elevator, rudder, throttle;
+        int right_col, right_row, left_col, left_row;   // from the box's corner
+    } cases[] = {
+        {0, 0, 0, 0, mid, mid, mid, mid},
+        {1, -1, -1, 1, mid + reach, mid - reach, mid - reach, mid - reach},   // throttle up: the dot up
+        {-0.5, 0.5, 0.5, -0.5, mid - half, mid + half, mid + half, mid + half},
+        {4, -7, NAN, INFINITY, mid + reach, mid - reach, mid, mid},
+    };
+    for (const CASE& c : cases) {
+        s.sticks[0] = c.aileron, s.sticks[1] = c.elevator, s.sticks[2] = c.rudder, s.sticks[3] = c.throttle;
+        pc_status_set(&s);
+        strip_render(moved, SCREEN_W);
+        int col, row;
+        dot(1, &col, &row);
+        EXPECT_EQ(col, c.right_col) << "aileron " << c.aileron;
+        EXPECT_EQ(row, c.right_row) << "elevator " << c.elevator;
+        dot(0, &col, &row);
+        EXPECT_EQ(col, c.left_col) << "rudder " << c.rudder;
+        EXPECT_EQ(row, c.left_row) << "throttle " << c.throttle;
+    }
+    // Left of the boxes the strip is as without them.
+    int boxes = SCREEN_W - 2 * (STRIP_STICK_BOX + 4) - 4;
+    for (int r = 0; r < STRIP_ROWS; r++)
+        EXPECT_EQ(memcmp(&plain[r * SCREEN_W], &moved[r * SCREEN_W], boxes * sizeof(uint32_t)), 0) << "row " << r;
+    strip_sticks = 0;
+}
