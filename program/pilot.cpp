@@ -241,7 +241,7 @@ static void task_marks(void) {
 
 void pilot_status(void) {
     PC_STATUS s;
-    memset(&s, 0, sizeof s);
+    pc_status_clear(&s);
     s.in_flight = 1;
     s.paused = paused;
     s.strip_flip = strip_flip;
@@ -266,7 +266,7 @@ void pilot_status(void) {
 
 void pilot_flight_over(void) {
     PC_STATUS s;
-    memset(&s, 0, sizeof s);
+    pc_status_clear(&s);
     s.strip_flip = strip_flip;
     pc_status_set(&s);
 }
