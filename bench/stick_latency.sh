@@ -15,7 +15,7 @@
 # end of the present of that frame's picture (KEX_PRESENT_LOG). The aircraft
 # stands on the runway at throttle 1, so nothing crashes or pauses.
 # Printed: median, 95th percentile and largest, in ms, of event to present,
-# event to step and step to present; the Parts' own timing is 8.3 ms at the
+# event to step and step to present; the program's own timing is 8.3 ms at the
 # median from the event to the sample (0 to 16.7) and 16.7 ms on to the step,
 # so about 25 ms event to step. A benchmark: it prints figures and passes or
 # fails on nothing but running.

@@ -185,7 +185,7 @@ TEST_F(Strip, ANewRecordMarksThePictureChangedAndTheSameOneDoesNot) {
 // Only the record's used part counts: the polygons past objects.count are
 // not the record's, whatever they hold; every used field is, up to the
 // table's last polygon and the fields after it.
-TEST_F(Strip, TheRecordComparesAndCopiesItsUsedPartOnly) {
+TEST_F(Strip, TheRecordComparesAndCopiesOnlyWhatItUses) {
     static PC_STATUS base;
     base = flying();
     base.objects.count = 2;
