@@ -109,7 +109,7 @@ if [ ! -x build/normal/kex ] || ! command -v Xvfb >/dev/null || ! command -v xdo
   echo "== latency: not run: no normal build, Xvfb or xdotool"
   [ -z "${CI:-}" ] || status=1
 elif bench/stick_latency.sh build/normal/kex . 10 1 >build/latency.log 2>&1; then
-  sed 's/^/   /' build/latency.log | grep 'event to present'
+  sed 's/^/   /' build/latency.log | grep 'event to present' || true
   echo "== latency: figures above ($(( $(date +%s) - start )) s)"
 else
   cat build/latency.log
