@@ -29,12 +29,14 @@ const double KNOT_MS = 0.514444;
 const double FOOT_M = 0.3048;
 const int MODES = 64;
 
-struct MODE {
-    double k[3];    // wave vector, turns a metre
-    double phase;   // turns
-    double amplitude;
+// Each component's modes, a table a field so that the arguments of all the
+// modes are worked out together.
+struct MODES_OF {
+    double kx[MODES], ky[MODES], kz[MODES];   // wave vector, turns a metre
+    double phase[MODES];                      // turns
+    double amplitude[MODES];
 };
-MODE modes[3][MODES];
+MODES_OF modes[3];
 int turbulence_on = 0;
 
 struct THERMAL_LIFE {
@@ -160,12 +162,15 @@ void turbulence(double x_m, double y_m, double height_m, double t, int from, int
     double h = height_m / FOOT_M;
     h = h < 10 ? 10 : (h > 1000 ? 1000 : h);
     double sigma_w = 0.1 * level_w20_ms(air.gusts);
+    double sigma_uv = from < 2 ? sigma_w / pow(0.177 + 0.000823 * h, 0.4) : 0;
     for (int c = from; c < to; c++) {
+        const MODES_OF& m = modes[c];
+        double arg[MODES];
+        for (int i = 0; i < MODES; i++) arg[i] = m.kx[i] * p[0] + m.ky[i] * p[1] + m.kz[i] * p[2] + m.phase[i];
         double sum = 0;
-        for (const MODE& m : modes[c])
-            sum += m.amplitude * table_cos_turns(m.k[0] * p[0] + m.k[1] * p[1] + m.k[2] * p[2] + m.phase);
+        for (int i = 0; i < MODES; i++) sum += m.amplitude[i] * table_cos_turns(arg[i]);
         // The spread as air_turbulence_figures gives it.
-        out[c] = (c == 2 ? sigma_w : sigma_w / pow(0.177 + 0.000823 * h, 0.4)) * sum;
+        out[c] = (c == 2 ? sigma_w : sigma_uv) * sum;
     }
 }
 
@@ -224,11 +229,11 @@ void air_setup(const AIR_SETTINGS* settings) {
                 double cz = 2.0 * uniform(&r) - 1.0, az = 2.0 * PI * uniform(&r);
                 double sz = sqrt(1.0 - cz * cz);
                 // In turns, as the cosine's table takes them.
-                modes[c][m].k[0] = x * sz * cos(az) / (2.0 * PI);
-                modes[c][m].k[1] = x * sz * sin(az) / (2.0 * PI);
-                modes[c][m].k[2] = x * cz / (2.0 * PI);
-                modes[c][m].phase = uniform(&r);
-                modes[c][m].amplitude = sqrt(2.0 / MODES);
+                modes[c].kx[m] = x * sz * cos(az) / (2.0 * PI);
+                modes[c].ky[m] = x * sz * sin(az) / (2.0 * PI);
+                modes[c].kz[m] = x * cz / (2.0 * PI);
+                modes[c].phase[m] = uniform(&r);
+                modes[c].amplitude[m] = sqrt(2.0 / MODES);
             }
         }
     }

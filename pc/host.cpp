@@ -5,6 +5,7 @@
 
 #include <time.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "pc/clock.h"
@@ -49,13 +50,47 @@ void pc_picture_moment(int moment) {
     if (pc_host->picture) pc_host->picture(moment);
 }
 
+namespace {
+
+// The record in three parts: what comes before the polygons (the objects'
+// count among it), the polygons in use, and what follows the table.
+const size_t STATUS_HEAD = offsetof(PC_STATUS, objects) + offsetof(PC_OBJECTS, poly);
+const size_t STATUS_TAIL = offsetof(PC_STATUS, task);
+static_assert(STATUS_TAIL == offsetof(PC_STATUS, objects) + sizeof(PC_OBJECTS), "the table ends the objects");
+
+size_t polys_used(const PC_STATUS* s) {
+    int n = s->objects.count;
+    return n <= 0 ? 0 : (size_t)(n < PC_OBJECT_POLYS ? n : PC_OBJECT_POLYS);
+}
+
+int status_differs(const PC_STATUS* a, const PC_STATUS* b) {
+    const char* p = (const char*)a;
+    const char* q = (const char*)b;
+    // Equal heads hold equal counts.
+    return memcmp(p, q, STATUS_HEAD) != 0 ||
+           memcmp(a->objects.poly, b->objects.poly, polys_used(a) * sizeof a->objects.poly[0]) != 0 ||
+           memcmp(p + STATUS_TAIL, q + STATUS_TAIL, sizeof(PC_STATUS) - STATUS_TAIL) != 0;
+}
+
+}  // namespace
+
+void pc_status_clear(PC_STATUS* status) {
+    char* p = (char*)status;
+    memset(p, 0, STATUS_HEAD);
+    memset(p + STATUS_TAIL, 0, sizeof(PC_STATUS) - STATUS_TAIL);
+}
+
 void pc_status_set(const PC_STATUS* status) {
-    if (memcmp(&pc_status, status, sizeof pc_status) != 0) {
+    if (status_differs(&pc_status, status)) {
         // The host mixes the variometer's tone by the status: what the
         // speaker played until now goes out with the status it was played
         // under.
         if (pc_events.sound && (pc_status.vario || status->vario)) speaker_flush(pc_ns);
-        pc_status = *status;
+        char* to = (char*)&pc_status;
+        const char* from = (const char*)status;
+        memcpy(to, from, STATUS_HEAD);
+        memcpy(pc_status.objects.poly, status->objects.poly, polys_used(status) * sizeof status->objects.poly[0]);
+        memcpy(to + STATUS_TAIL, from + STATUS_TAIL, sizeof(PC_STATUS) - STATUS_TAIL);
         vga_dirty = 1;
     }
     // The program hands the record over when the frame's state is final:

@@ -88,7 +88,7 @@ struct PC_OBJECT_POLY {
 struct PC_OBJECTS {
     int count;                 // polygons; 0: nothing is drawn
     float aircraft_distance;   // the aircraft's from the observer
-    PC_OBJECT_POLY poly[PC_OBJECT_POLYS];
+    PC_OBJECT_POLY poly[PC_OBJECT_POLYS];   // only the first count are the record's
 };
 
 // What the program shows beside the picture, handed to the host as a small
@@ -125,8 +125,13 @@ struct PC_STATUS {
 };
 extern PC_STATUS pc_status;
 // Takes the record; when it differs from the last the picture counts as
-// changed (vga_dirty), so a window shows it.
+// changed (vga_dirty), so a window shows it. Only its used part is
+// compared and copied: the polygons past objects.count are not the
+// record's (the table is most of its size and mostly empty).
 void pc_status_set(const PC_STATUS* status);
+// Clears a record but for the polygons past objects.count (all of them:
+// the count is 0), as pc_status_set compares it.
+void pc_status_clear(PC_STATUS* status);
 
 int pc_events_pending(void);
 uint64_t pc_events_next_due_ns(void);

@@ -311,7 +311,7 @@ static void stick_positions(double out[4], double throttle_step) {
 
 void pilot_status(void) {
     PC_STATUS s;
-    memset(&s, 0, sizeof s);
+    pc_status_clear(&s);
     s.in_flight = 1;
     s.paused = paused;
     s.strip_flip = strip_flip;
@@ -337,7 +337,7 @@ void pilot_status(void) {
 
 void pilot_flight_over(void) {
     PC_STATUS s;
-    memset(&s, 0, sizeof s);
+    pc_status_clear(&s);
     s.strip_flip = strip_flip;
     pc_status_set(&s);
 }

@@ -80,6 +80,7 @@ void objects_add(const double world[][3], int n, uint32_t colour) {
         p->row[i] = (float)row;
         sum += dist;
     }
+    for (int i = k; i < PC_OBJECT_VERTS; i++) p->col[i] = p->row[i] = 0.0f;   // the record compares whole polygons
     p->colour = colour;
     p->count = k;
     p->distance = (float)(sum / k);
@@ -87,7 +88,6 @@ void objects_add(const double world[][3], int n, uint32_t colour) {
 }
 
 void objects_end(PC_OBJECTS* out) {
-    memset(out, 0, sizeof *out);
     std::stable_sort(list, list + listed,
                      [](const PC_OBJECT_POLY& a, const PC_OBJECT_POLY& b) { return a.distance > b.distance; });
     memcpy(out->poly, list, sizeof list[0] * (size_t)listed);

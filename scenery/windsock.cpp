@@ -79,11 +79,16 @@ void windsock(double t) {
     w[0] = axis[1] * u[2] - axis[2] * u[1];
     w[1] = axis[2] * u[0] - axis[0] * u[2];
     w[2] = axis[0] * u[1] - axis[1] * u[0];
-    double ring[6][3];
-    for (int k = 0; k < 6; k++) {
-        double a = 2 * PI * k / 6;
-        for (int c = 0; c < 3; c++) ring[k][c] = top[c] + SOCK_R * (cos(a) * u[c] + sin(a) * w[c]);
+    // The ring's six directions, the same each frame.
+    static double ring_cos[6], ring_sin[6];
+    static int ring_ready = 0;
+    if (!ring_ready) {
+        for (int k = 0; k < 6; k++) ring_cos[k] = cos(2 * PI * k / 6), ring_sin[k] = sin(2 * PI * k / 6);
+        ring_ready = 1;
     }
+    double ring[6][3];
+    for (int k = 0; k < 6; k++)
+        for (int c = 0; c < 3; c++) ring[k][c] = top[c] + SOCK_R * (ring_cos[k] * u[c] + ring_sin[k] * w[c]);
     objects_add(ring, 6, MOUTH);
     // The stripes, the slack ones sagging more towards the tip.
     double a[3] = {top[0], top[1], top[2]};

@@ -12,7 +12,8 @@ command -v objdump >/dev/null || { echo "SKIP: no objdump"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# file name: not state, or state no pass of a flight changes.
+# file name: not state, or state no pass of a flight changes (tables of
+# constants filled once, like the air's cosines and the windsock's ring).
 cat >"$work/unlisted" <<'LIST'
 host.cpp pc_host
 host.cpp pc_host_detached
@@ -27,13 +28,15 @@ vga.cpp rows_changed
 vga.cpp all_rows_changed
 air.cpp cos_table
 air.cpp cos_table_ready
+windsock.cpp windsock(double)::ring_cos
+windsock.cpp windsock(double)::ring_sin
+windsock.cpp windsock(double)::ring_ready
 real.cpp real_step_hook
 kex.cpp reader_report
 kex.cpp line_of(_IO_FILE*)::mark
 kex.cpp line_of(_IO_FILE*)::mark_line
 kex.cpp line_of(_IO_FILE*)::opens
 kex.cpp line_of(_IO_FILE*)::stream
-check.cpp faults
 driver.cpp choose_flight_model(char const*)::told
 intro1.cpp intro(int)::command
 state.cpp pc_state_hook

@@ -234,6 +234,13 @@ results=$work/results
 yardstick() { json bench_yardstick "$dir/bench/bench_yardstick" >>"$results"; }
 yardstick
 kex_figures "$kex" data "$work" >>"$results"
+# The same keys in the air: the gusts bring the scripted flight down and it
+# stands beside the pilot, the aircraft drawn large, so this flies other
+# pictures than calm's (its ratio is not the air's cost; the row below is).
+t0=$(date +%s%N)
+"$kex" --headless --no-vsync --data data --wind 4 --gusts moderate --thermals 4 --keys "$keys" --log "$work/air.csv" >/dev/null
+t1=$(date +%s%N)
+echo "kex loop_air frames_per_s $(python3 -c "print($(($(wc -l <"$work/air.csv") - 1)) / (($t1 - $t0) / 1e9))")" >>"$results"
 "$kex" --headless --data data -d --keys 1 2>&1 | grep -o "Frame rate is *[0-9.]*" |
     awk '{ print "kex d paced " $4 }' >>"$results"
 instructions "$kex" data "$work" >>"$results"
@@ -296,6 +303,16 @@ row("flight frame, instructions (callgrind)", "%.0f" % get("kex", "flight", "ins
     "paced headless scripted flight; machine-independent")
 row("frame loop, headless --no-vsync, scripted flight (turns, climbs, chase)",
     "%.0f frames/s, %s a frame" % (get("kex", "loop", "frames_per_s"), us(get("kex", "loop", "us_per_frame"))))
+# The air's cost on the same pictures: calm's frame plus what the air adds
+# to the step and the status record (bench_flight, in the air less calm).
+air_add = get("bench_flight", "BM_ClassicFrameAndObjects/1", "time_us") - \
+    get("bench_flight", "BM_ClassicFrameAndObjects/0", "time_us")
+calm_frame = get("kex", "loop", "us_per_frame")
+row("headless frames a second in the air (`--wind 4 --gusts moderate --thermals 4`) against calm",
+    "%.3f of calm (%s added to a %s frame)" % (calm_frame / (calm_frame + air_add), us(air_add), us(calm_frame)),
+    "the frame loop's calm frame and bench_flight's BM_ClassicFrameAndObjects (the step in the air and the windsock, "
+    "less calm's step); the scripted flight itself in the air: %.0f frames/s, other pictures (it crashes and stands "
+    "beside the pilot)" % get("kex", "loop_air", "frames_per_s"))
 row("-d figure", "%.0f frames/s (--no-vsync, %s a frame); %.2f frames/s paced" % (
     get("kex", "d", "frames_per_s"), us(1e6 / get("kex", "d", "frames_per_s")), get("kex", "d", "paced")))
 fb = ("bench_back", "BM_DrawBackScriptedFlight")

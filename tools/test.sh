@@ -102,6 +102,21 @@ else
   status=1
 fi
 
+# The sticks' latency in the window: a benchmark, its figures printed; it
+# fails only when it cannot run, never on a time.
+start=$(date +%s)
+if [ ! -x build/normal/kex ] || ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
+  echo "== latency: not run: no normal build, Xvfb or xdotool"
+  [ -z "${CI:-}" ] || status=1
+elif bench/stick_latency.sh build/normal/kex . 10 1 >build/latency.log 2>&1; then
+  sed 's/^/   /' build/latency.log | grep 'event to present' || true
+  echo "== latency: figures above ($(( $(date +%s) - start )) s)"
+else
+  cat build/latency.log
+  echo "== latency: FAILED to run"
+  status=1
+fi
+
 # The fuzz targets, each from its seed corpus.
 FUZZ_JOBS=${FUZZ_JOBS:-$(( jobs < 4 ? jobs : 4 ))} tools/fuzz.sh || status=1
 exit $status

@@ -30,6 +30,7 @@
 #include "host/script/tokens.h"
 #include "host/states.h"
 #include "host/shaping.h"
+#include "host/window/latency_stick.h"
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/keyboard.h"
@@ -86,6 +87,7 @@ int (*x_events_queued)(Display*, int);   // Xlib's XEventsQueued, from the copy 
 unsigned wakes;              // sdl_idle calls, for the joystick's hot-plug look
 uint64_t latency_keys_taken;  // key_taken at the last present (KEX_LATENCY_LOG)
 int latency_axes[4], latency_sampled[4];   // the stick as last updated and as last sampled
+uint64_t stick_fresh_retrace = UINT64_MAX;   // the retrace whose sample brought the stick up to date
 
 // KEX_PRESENT_LOG=FILE (a developer's switch, HACKING.md): a line per
 // present, written as it is made.
@@ -607,6 +609,15 @@ void check_end(void) {
     if (replay.on && !pc_events_pending() && !key_pending()) replay.ended = 1;
 }
 
+// The stick's axes as just brought up to date: a change is an input event
+// for the latency's stamps.
+void stick_moves_seen(void) {
+    for (int a = 0; stick && a < 4; a++) {
+        int v = SDL_JoystickGetAxis(stick, a);
+        if (v != latency_axes[a]) latency_axes[a] = v, latency_event(LATENCY_JOYSTICK, monotonic_ns());
+    }
+}
+
 // The PC offers this at the start of every retrace (and once a retrace
 // while the retraces are off): the window takes its events and sleeps until
 // its clock reaches emulated time, so it wakes once a retrace. Pictures are
@@ -623,10 +634,7 @@ void sdl_idle(uint64_t until_ns) {
     // open, and twice a second else (one plugged in is found then), rather
     // than at every look at the events.
     if (stick || wakes % 30 == 0) SDL_JoystickUpdate();
-    for (int a = 0; stick && a < 4; a++) {
-        int v = SDL_JoystickGetAxis(stick, a);
-        if (v != latency_axes[a]) latency_axes[a] = v, latency_event(LATENCY_JOYSTICK, monotonic_ns());
-    }
+    stick_moves_seen();
     if (events_waiting(until_ns > pace_clock_ns())) take_events();
     wakes++;
     if (quit_pending) {
@@ -772,6 +780,17 @@ void sdl_wait_input(void) {
 // does not have rests at its centre.
 int sdl_joystick(int axes[4]) {
     if (!stick || replay.on) return 0;   // a replay's sticks are its recording's
+    // The machine runs a frame's work in one burst after the retrace's start,
+    // ahead of the wall clock, so the stick as last brought up to date (at
+    // the retrace before) would be a frame or two older than the moment the
+    // program samples it. Once a retrace the wall clock is brought up to the
+    // sample's emulated time first, and the stick up to date then; what the
+    // program sees is the stick at its own sampling moment.
+    uint64_t retrace = pc_retrace_index(pc_ns);
+    if (retrace != stick_fresh_retrace && !pc_no_vsync && !pc_measuring && !seeking()) {
+        stick_fresh_retrace = retrace;
+        if (sleep_until(pc_ns)) SDL_JoystickUpdate(), stick_moves_seen();
+    }
     int raw[STICK_RAW_AXES];
     int n = SDL_JoystickNumAxes(stick);
     n = n < 0 ? 0 : n > STICK_RAW_AXES ? STICK_RAW_AXES : n;
@@ -803,6 +822,7 @@ void sdl_close(void) {
     present_log = nullptr;
     latency_close();
     if (stick) SDL_JoystickClose(stick);
+    latency_stick_stop();
     SDL_FreeSurface(staging);
     SDL_DestroyWindow(window);
     x_fd = -1;
@@ -881,7 +901,10 @@ PC_HOST* host_window_open(int scale, int fullscreen) {
     // pacing clock starts after them.
     present(pc_retrace_index(pc_ns), AT_OPEN);
     SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) open_joystick();
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) {
+        latency_stick_start();
+        open_joystick();
+    }
     switches_joystick = sdl_switch_read;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <set>
 #include <string>
@@ -236,4 +237,58 @@ TEST_F(Strip, TheSticksBoxesShowEachStickOnlyWhenAsked) {
     for (int r = 0; r < STRIP_ROWS; r++)
         EXPECT_EQ(memcmp(&plain[r * SCREEN_W], &moved[r * SCREEN_W], boxes * sizeof(uint32_t)), 0) << "row " << r;
     strip_sticks = 0;
+}
+
+// Only the record's used part counts: the polygons past objects.count are
+// not the record's, whatever they hold; every used field is, up to the
+// table's last polygon and the fields after it.
+TEST_F(Strip, TheRecordComparesAndCopiesOnlyWhatItUses) {
+    static PC_STATUS base;
+    base = flying();
+    base.objects.count = 2;
+    for (int k = 0; k < 2; k++) {
+        base.objects.poly[k].count = 3;
+        base.objects.poly[k].colour = 0xff0000u + (uint32_t)k;
+        for (int i = 0; i < 3; i++) base.objects.poly[k].col[i] = 10.0f * (float)(k + i);
+    }
+    struct CASE {
+        const char* what;
+        void (*change)(PC_STATUS*);
+        int changed;
+    };
+    const CASE cases[] = {
+        {"a polygon past the count", [](PC_STATUS* s) { s->objects.poly[2].colour = 1; }, 0},
+        {"the table's last polygon, unused", [](PC_STATUS* s) { s->objects.poly[PC_OBJECT_POLYS - 1].count = 5; }, 0},
+        {"the last used polygon's vertex", [](PC_STATUS* s) { s->objects.poly[1].row[2] = 7.0f; }, 1},
+        {"the count", [](PC_STATUS* s) { s->objects.count = 3; }, 1},
+        {"the aircraft's distance", [](PC_STATUS* s) { s->objects.aircraft_distance = 4.0f; }, 1},
+        {"the field before the table", [](PC_STATUS* s) { s->vario = 1; }, 1},
+        {"the task after it", [](PC_STATUS* s) { s->task[0] = 'T'; }, 1},
+        {"the last field", [](PC_STATUS* s) { s->crashes = 2; }, 1},
+    };
+    static PC_STATUS s;
+    for (const CASE& c : cases) {
+        pc_status_set(&base);
+        vga_dirty = 0;
+        s = base;
+        c.change(&s);
+        pc_status_set(&s);
+        EXPECT_EQ(vga_dirty, c.changed) << c.what;
+        if (!c.changed) continue;
+        // What was taken is the new record in every used byte.
+        EXPECT_EQ(memcmp(&pc_status, &s, offsetof(PC_STATUS, objects) + offsetof(PC_OBJECTS, poly)), 0) << c.what;
+        int n = s.objects.count;
+        EXPECT_EQ(memcmp(pc_status.objects.poly, s.objects.poly, sizeof s.objects.poly[0] * (size_t)n), 0) << c.what;
+        EXPECT_STREQ(pc_status.task, s.task) << c.what;
+        EXPECT_EQ(pc_status.crashes, s.crashes) << c.what;
+    }
+    // Cleared, a record is the empty one whatever its table held.
+    memset(&s, 0x5a, sizeof s);
+    pc_status_clear(&s);
+    PC_STATUS none;
+    memset(&none, 0, sizeof none);
+    pc_status_set(&none);
+    vga_dirty = 0;
+    pc_status_set(&s);
+    EXPECT_EQ(vga_dirty, 0) << "a cleared record equals the zero one";
 }
