@@ -12,8 +12,9 @@
 #include "host/png.h"
 #include "pc/font.h"
 
-const char* const plot_panel_name[PLOT_PANELS] = {"height", "speed a second", "throttle (thrust a step)",
-                                                  "bank in degrees, right wing down"};
+const char* const plot_panel_name[PLOT_AIR_PANELS] = {
+    "height", "speed a second", "throttle (thrust a step)", "bank in degrees, right wing down",
+    "climb rate (m/s)", "the air's vertical speed (m/s)"};
 const uint32_t plot_event_colour[4] = {0x3070FF, 0xE03030, 0x20A040, 0xE09000};
 const uint32_t plot_trace_colour = 0x202020;
 
@@ -23,6 +24,12 @@ const size_t MAX_ROWS = 4000000;   // over 18 hours at 60 frames a second
 const size_t MAX_LINE = 4096;
 const double GROUND_Z = -10.0;
 const double PLOT_GROUND_LEVEL = -9.9;   // above it the aircraft flies (as the program has it)
+const double METRES_A_UNIT = 0.15;
+const double STEPS_A_SECOND = 60.0;
+
+// The panels top to bottom: the air's beside the height.
+const int panels_plain[PLOT_PANELS] = {0, 1, 2, 3};
+const int panels_air[PLOT_AIR_PANELS] = {0, PLOT_CLIMB, PLOT_AIR_UP, 1, 2, 3};
 
 // The columns a plot needs, by name.
 enum { C_RETRACE, C_FLIGHT, C_CONTACT, C_X, C_Y, C_Z, C_SPEED, C_THRUST, C_X20, C_X22, C_COUNT };
@@ -147,11 +154,14 @@ int plot_read(const char* path, PLOT_LOG* log, char* why, size_t size) {
         return fail(why, size, path, 1, got < 0 ? "the line is too long" : "empty: not a telemetry log");
     }
     int restarts_column = -1;   // the log's count of restarts, when it has one
+    int air_up_column = -1;     // the air's vertical velocity, units a step
     {
         std::vector<std::string> names = cells(line);
         width = names.size();
-        for (size_t k = 0; k < names.size(); k++)
+        for (size_t k = 0; k < names.size(); k++) {
             if (names[k] == "restarts") restarts_column = (int)k;
+            if (names[k] == "air_z") air_up_column = (int)k;
+        }
         for (int c = 0; c < C_COUNT; c++) {
             column[c] = -1;
             for (size_t k = 0; k < names.size(); k++)
@@ -198,6 +208,15 @@ int plot_read(const char* path, PLOT_LOG* log, char* why, size_t size) {
             }
             r.restarts = (long)count;
         }
+        r.value[PLOT_CLIMB] = 0;   // from the rows, once the events are known
+        r.value[PLOT_AIR_UP] = 0;
+        if (air_up_column >= 0) {
+            if (number(row[air_up_column], &count) != 0) {
+                fclose(f);
+                return fail(why, size, path, number_of_line, "\"air_z\" is not a number (up to 1e12)");
+            }
+            r.value[PLOT_AIR_UP] = count * METRES_A_UNIT * STEPS_A_SECOND;
+        }
         r.t = v[C_RETRACE] / 60.0;
         r.flight = (int)fmax(fmin(v[C_FLIGHT], 1e9), -1e9);
         r.contact = (int)fmax(fmin(v[C_CONTACT], 9), -9);
@@ -212,7 +231,19 @@ int plot_read(const char* path, PLOT_LOG* log, char* why, size_t size) {
     fclose(f);
     if (failed) return fail(why, size, path, 0, "could not be read");
     if (log->rows.empty()) return fail(why, size, path, 0, "holds no rows to plot");
+    log->air = air_up_column >= 0;
     plot_find_events(log);
+    // The climb rate: the change of height since the row before over the
+    // time between them; the row after a break (the aircraft put back)
+    // carries the one before it.
+    std::vector<char> breaks(log->rows.size(), 0);
+    for (const PLOT_EVENT& e : log->events)
+        if (e.kind != PLOT_LANDING) breaks[e.row] = 1;
+    for (size_t k = 1; k < log->rows.size(); k++) {
+        PLOT_ROW& r = log->rows[k];
+        const PLOT_ROW& p = log->rows[k - 1];
+        r.value[PLOT_CLIMB] = breaks[k] || r.t <= p.t ? p.value[PLOT_CLIMB] : (r.z - p.z) * METRES_A_UNIT / (r.t - p.t);
+    }
     return 0;
 }
 
@@ -280,19 +311,22 @@ void plot_draw(const PLOT_LOG& log, const char* title, PLOT* plot) {
     plot->left = 80;
     plot->right = PLOT_W - 24;
     const int top = 48, bottom = PLOT_H - 36, gap = 14;
-    int panel_h = (bottom - top - gap * (PLOT_PANELS - 1)) / PLOT_PANELS;
+    const int panels = log.air ? PLOT_AIR_PANELS : PLOT_PANELS;
+    const int* order = log.air ? panels_air : panels_plain;
+    int panel_h = (bottom - top - gap * (panels - 1)) / panels;
 
     double t_min = log.rows.front().t, t_max = log.rows.back().t;
     for (const PLOT_ROW& r : log.rows) t_min = fmin(t_min, r.t), t_max = fmax(t_max, r.t);
     nice_range(t_min, t_max, 10, 0, &plot->t0, &plot->t1, &plot->t_step);
 
-    for (int p = 0; p < PLOT_PANELS; p++) {
+    for (int at = 0; at < panels; at++) {
+        int p = order[at];
         PLOT_AXIS& a = plot->axis[p];
         double low = log.rows.front().value[p], high = low;
         for (const PLOT_ROW& r : log.rows) low = fmin(low, r.value[p]), high = fmax(high, r.value[p]);
         if (p == 0) low = fmin(low, 0);   // the ground in sight
         nice_range(low, high, 4, 1, &a.low, &a.high, &a.step);
-        a.top = top + p * (panel_h + gap);
+        a.top = top + at * (panel_h + gap);
         a.bottom = a.top + panel_h;
         // Grid, ticks and labels.
         for (int k = 0;; k++) {
@@ -310,8 +344,8 @@ void plot_draw(const PLOT_LOG& log, const char* title, PLOT* plot) {
         }
         c.text(plot->left + 6, a.top + 4, plot_panel_name[p], 0x404040);
     }
-    for (int p = 0; p < PLOT_PANELS; p++) {
-        const PLOT_AXIS& a = plot->axis[p];
+    for (int at = 0; at < panels; at++) {
+        const PLOT_AXIS& a = plot->axis[order[at]];
         c.box(plot->left, a.top, plot->right - plot->left + 1, 1, FRAME);
         c.box(plot->left, a.bottom, plot->right - plot->left + 1, 1, FRAME);
         c.box(plot->left, a.top, 1, a.bottom - a.top, FRAME);
@@ -320,7 +354,7 @@ void plot_draw(const PLOT_LOG& log, const char* title, PLOT* plot) {
     // The events, across every panel.
     for (const PLOT_EVENT& e : log.events) {
         int x = plot_x(*plot, plot_event_time(log, e));
-        for (int p = 0; p < PLOT_PANELS; p++)
+        for (int p = 0; p < panels; p++)
             for (int y = plot->axis[p].top; y < plot->axis[p].bottom; y++)
                 if (e.kind == PLOT_FLIGHT || (y / 3) % 2 == 0) c.dot(x, y, plot_event_colour[e.kind]);
     }
@@ -329,7 +363,7 @@ void plot_draw(const PLOT_LOG& log, const char* title, PLOT* plot) {
     std::vector<char> breaks(log.rows.size(), 0);
     for (const PLOT_EVENT& e : log.events)
         if (e.kind != PLOT_LANDING) breaks[e.row] = 1;
-    for (int p = 0; p < PLOT_PANELS; p++)
+    for (int p = 0; p < panels; p++)
         for (size_t k = 0; k < log.rows.size(); k++) {
             int x = plot_x(*plot, log.rows[k].t), y = plot_y(*plot, p, log.rows[k].value[p]);
             if (k == 0 || breaks[k]) c.dot(x, y, plot_trace_colour);
