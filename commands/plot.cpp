@@ -12,14 +12,22 @@
 #include "host/picture/png.h"
 #include "host/picture/text.h"
 
-const char* const plot_panel_name[PLOT_PANELS] = {"height", "speed a second", "throttle (thrust a step)",
-                                                  "bank in degrees, right wing down"};
+const char* const plot_panel_name[PLOT_AIR_PANELS] = {
+    "height", "speed a second", "throttle (thrust a step)", "bank in degrees, right wing down",
+    "climb rate (m/s)", "the air's vertical speed (m/s)"};
 const uint32_t plot_event_colour[4] = {0x3070FF, 0xE03030, 0x20A040, 0xE09000};
 const uint32_t plot_trace_colour = 0x202020;
 const char* const plot_stick_name[4] = {"aileron", "elevator", "rudder", "throttle"};
 const uint32_t plot_stick_colour[4] = {0x2050D0, 0xD02070, 0x109090, 0x707070};
 
 namespace {
+
+const double METRES_A_UNIT = 0.15;
+const double STEPS_A_SECOND = 60.0;
+
+// The panels top to bottom: the air's beside the height, the sticks' last.
+const int panels_plain[PLOT_PANELS + 1] = {0, 1, 2, 3, PLOT_STICKS};
+const int panels_air[PLOT_AIR_PANELS + 1] = {0, PLOT_CLIMB, PLOT_AIR_UP, 1, 2, 3, PLOT_STICKS};
 
 const size_t MAX_ROWS = 4000000;   // over 18 hours at 60 frames a second
 const size_t MAX_LINE = 4096;
@@ -150,11 +158,14 @@ int plot_read(const char* path, PLOT_LOG* log, char* why, size_t size) {
     int restarts_column = -1;   // the log's count of restarts, when it has one
     int stick_column[S_COUNT];
     log->sticks = 1;
+    int air_up_column = -1;     // the air's vertical velocity, units a step
     {
         std::vector<std::string> names = cells(line);
         width = names.size();
-        for (size_t k = 0; k < names.size(); k++)
+        for (size_t k = 0; k < names.size(); k++) {
             if (names[k] == "restarts") restarts_column = (int)k;
+            if (names[k] == "air_z") air_up_column = (int)k;
+        }
         for (int c = 0; c < S_COUNT; c++) {
             stick_column[c] = -1;
             for (size_t k = 0; k < names.size(); k++)
@@ -223,13 +234,34 @@ int plot_read(const char* path, PLOT_LOG* log, char* why, size_t size) {
         r.value[1] = v[C_SPEED] * 60.0;   // one step a frame, 60 frames a second
         r.value[2] = v[C_THRUST];
         r.value[3] = atan2(-v[C_X20], v[C_X22]) * 180.0 / M_PI;
+        r.value[PLOT_CLIMB] = 0;   // from the rows, once the events are known
+        r.value[PLOT_AIR_UP] = 0;
+        if (air_up_column >= 0) {
+            if (number(row[air_up_column], &count) != 0) {
+                fclose(f);
+                return fail(why, size, path, number_of_line, "\"air_z\" is not a number (up to 1e12)");
+            }
+            r.value[PLOT_AIR_UP] = count * METRES_A_UNIT * STEPS_A_SECOND;
+        }
         log->rows.push_back(r);
     }
     int failed = ferror(f);
     fclose(f);
     if (failed) return fail(why, size, path, 0, "could not be read");
     if (log->rows.empty()) return fail(why, size, path, 0, "holds no rows to plot");
+    log->air = air_up_column >= 0;
     plot_find_events(log);
+    // The climb rate: the change of height since the row before over the
+    // time between them; the row after a break (the aircraft put back)
+    // carries the one before it.
+    std::vector<char> breaks(log->rows.size(), 0);
+    for (const PLOT_EVENT& e : log->events)
+        if (e.kind != PLOT_LANDING) breaks[e.row] = 1;
+    for (size_t k = 1; k < log->rows.size(); k++) {
+        PLOT_ROW& r = log->rows[k];
+        const PLOT_ROW& p = log->rows[k - 1];
+        r.value[PLOT_CLIMB] = breaks[k] || r.t <= p.t ? p.value[PLOT_CLIMB] : (r.z - p.z) * METRES_A_UNIT / (r.t - p.t);
+    }
     plot_sticks(log);
     return 0;
 }
@@ -318,15 +350,19 @@ void plot_draw(const PLOT_LOG& log, const char* title, PLOT* plot) {
     const uint32_t GRID = 0xE4E4E4, FRAME = 0x808080, TEXT = 0x000000;
     plot->left = 80;
     plot->right = PLOT_W - 24;
-    const int top = 48, gap = 14, panel_h = 148;
-    const int bottom = top + (PLOT_PANELS + 1) * panel_h + PLOT_PANELS * gap;   // under the sticks' panel
-    const int panels = PLOT_PANELS + 1;
+    // The figures' panels and the sticks' share the rows between top and
+    // bottom: 148 each for a plain log's five.
+    const int top = 48, gap = 14, bottom = 844;
+    const int panels = (log.air ? PLOT_AIR_PANELS : PLOT_PANELS) + 1;
+    const int* order = log.air ? panels_air : panels_plain;
+    const int panel_h = (bottom - top - gap * (panels - 1)) / panels;
 
     double t_min = log.rows.front().t, t_max = log.rows.back().t;
     for (const PLOT_ROW& r : log.rows) t_min = fmin(t_min, r.t), t_max = fmax(t_max, r.t);
     nice_range(t_min, t_max, 10, 0, &plot->t0, &plot->t1, &plot->t_step);
 
-    for (int p = 0; p < panels; p++) {
+    for (int at = 0; at < panels; at++) {
+        int p = order[at];
         PLOT_AXIS& a = plot->axis[p];
         if (p == PLOT_STICKS) {
             a.low = -1.15, a.high = 1.4, a.step = 0.5;   // the ends in sight, the key above them
@@ -336,7 +372,7 @@ void plot_draw(const PLOT_LOG& log, const char* title, PLOT* plot) {
             if (p == 0) low = fmin(low, 0);   // the ground in sight
             nice_range(low, high, 4, 1, &a.low, &a.high, &a.step);
         }
-        a.top = top + p * (panel_h + gap);
+        a.top = top + at * (panel_h + gap);
         a.bottom = a.top + panel_h;
         // Grid, ticks and labels.
         for (int k = 0;; k++) {
@@ -352,7 +388,7 @@ void plot_draw(const PLOT_LOG& log, const char* title, PLOT* plot) {
             if (t > plot->t1 + plot->t_step * 1e-6) break;
             c.box(plot_x(*plot, t), a.top, 1, a.bottom - a.top, GRID);
         }
-        if (p < PLOT_PANELS) {
+        if (p != PLOT_STICKS) {
             c.text(plot->left + 6, a.top + 4, plot_panel_name[p], 0x404040);
             continue;
         }
@@ -366,8 +402,8 @@ void plot_draw(const PLOT_LOG& log, const char* title, PLOT* plot) {
         }
         if (!log.sticks) c.text(x, a.top + 4, "(not in this log)", 0x404040);
     }
-    for (int p = 0; p < panels; p++) {
-        const PLOT_AXIS& a = plot->axis[p];
+    for (int at = 0; at < panels; at++) {
+        const PLOT_AXIS& a = plot->axis[order[at]];
         c.box(plot->left, a.top, plot->right - plot->left + 1, 1, FRAME);
         c.box(plot->left, a.bottom, plot->right - plot->left + 1, 1, FRAME);
         c.box(plot->left, a.top, 1, a.bottom - a.top, FRAME);
@@ -376,8 +412,8 @@ void plot_draw(const PLOT_LOG& log, const char* title, PLOT* plot) {
     // The events, across every panel.
     for (const PLOT_EVENT& e : log.events) {
         int x = plot_x(*plot, plot_event_time(log, e));
-        for (int p = 0; p < panels; p++)
-            for (int y = plot->axis[p].top; y < plot->axis[p].bottom; y++)
+        for (int at = 0; at < panels; at++)
+            for (int y = plot->axis[order[at]].top; y < plot->axis[order[at]].bottom; y++)
                 if (e.kind == PLOT_FLIGHT || (y / 3) % 2 == 0) c.dot(x, y, plot_event_colour[e.kind]);
     }
     // The traces: a line from each row to the next, broken where the
@@ -385,13 +421,15 @@ void plot_draw(const PLOT_LOG& log, const char* title, PLOT* plot) {
     std::vector<char> breaks(log.rows.size(), 0);
     for (const PLOT_EVENT& e : log.events)
         if (e.kind != PLOT_LANDING) breaks[e.row] = 1;
-    for (int p = 0; p < PLOT_PANELS; p++)
+    for (int at = 0; at < panels - 1; at++) {   // the figures: every panel but the sticks'
+        int p = order[at];
         for (size_t k = 0; k < log.rows.size(); k++) {
             int x = plot_x(*plot, log.rows[k].t), y = plot_y(*plot, p, log.rows[k].value[p]);
             if (k == 0 || breaks[k]) c.dot(x, y, plot_trace_colour);
             else c.line(plot_x(*plot, log.rows[k - 1].t), plot_y(*plot, p, log.rows[k - 1].value[p]), x, y,
                         plot_trace_colour);
         }
+    }
     for (int s = 0; log.sticks && s < 4; s++)
         for (size_t k = 0; k < log.rows.size(); k++) {
             int x = plot_x(*plot, log.rows[k].t), y = plot_y(*plot, PLOT_STICKS, log.rows[k].stick[s]);

@@ -3,7 +3,9 @@
 // with each new flight, crash, landing and restart marked. The events come from the log's own columns:
 // the flight number, the ground contact, and the restarts: from the
 // restarts column where the log has one (with the air options), else the
-// aircraft put back at its start without a crash.
+// aircraft put back at its start without a crash. A log with the air's
+// columns adds two panels under the height: the climb rate and the air's
+// vertical speed at the aircraft, in metres a second.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +14,9 @@
 // What is plotted of a log row.
 struct PLOT_ROW {
     double t;          // seconds since power-on (the retrace / 60)
-    double value[4];   // height above the ground, speed a second, throttle, bank in degrees
+    // height above the ground, speed a second, throttle, bank in degrees;
+    // with the air's columns the climb rate and the air's vertical speed, m/s
+    double value[6];
     int flight;
     int contact;       // 0 none, 1 landed, 2 crashed
     double x, y, z, speed;
@@ -32,6 +36,7 @@ struct PLOT_LOG {
     std::vector<PLOT_ROW> rows;
     std::vector<PLOT_EVENT> events;
     int sticks;   // the log has the stick columns
+    int air;      // the log has the air's columns
 };
 
 // Reads a telemetry log: 0, or -1 with why (and the line) in why.
@@ -46,8 +51,18 @@ void plot_find_events(PLOT_LOG* log);
 void plot_sticks(PLOT_LOG* log);
 
 // The picture and where its axes put things: the figures' panels, then
-// the sticks' (PLOT_STICKS, -1..1) under them.
-enum { PLOT_W = 960, PLOT_H = 882, PLOT_PANELS = 4, PLOT_STICKS = PLOT_PANELS };
+// the sticks' (PLOT_STICKS, -1..1) under them. PLOT_PANELS are drawn for
+// every log, PLOT_AIR_PANELS for one with the air's columns; a figure
+// panel's number is the index of its value in a row.
+enum {
+    PLOT_W = 960,
+    PLOT_H = 882,
+    PLOT_PANELS = 4,
+    PLOT_AIR_PANELS = 6,
+    PLOT_CLIMB = 4,
+    PLOT_AIR_UP = 5,
+    PLOT_STICKS = PLOT_AIR_PANELS
+};
 struct PLOT_AXIS {
     double low, high;   // the values at the bottom and top of the panel
     double step;        // between ticks
@@ -56,10 +71,10 @@ struct PLOT_AXIS {
 struct PLOT {
     double t0, t1, t_step;   // the time across, its ticks
     int left, right;         // the pixel columns of t0 and t1
-    PLOT_AXIS axis[PLOT_PANELS + 1];
+    PLOT_AXIS axis[PLOT_STICKS + 1];
     std::vector<uint32_t> rgb;   // PLOT_W x PLOT_H, 0xRRGGBB
 };
-extern const char* const plot_panel_name[PLOT_PANELS];
+extern const char* const plot_panel_name[PLOT_AIR_PANELS];
 extern const uint32_t plot_event_colour[4];
 extern const uint32_t plot_trace_colour;
 extern const char* const plot_stick_name[4];

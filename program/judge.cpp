@@ -336,7 +336,10 @@ void stall_turn_piece(const JUDGE_FRAME* f, double pitch_step) {
         else if (pitch < -70) {
             judge.st_phase = 2;
             judge.st_down = pitch;
-        } else if (pitch < 30) {
+        } else if (pitch < 30 && judge.st_pitch < -20 / DEG) {
+            // Pushed or levelled out about the wings: no turn over. The
+            // turn itself swings the nose through the horizon by the
+            // rudder, about the up axis, which pitches it little.
             judge.st_phase = 0;
         }
         break;

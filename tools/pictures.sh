@@ -79,6 +79,35 @@ joy:ay=1 joy:bx=1 +180 joy:bx=-1 joy:ay=-0.2 +30 joy:bx=0 joy:ay=0 +20 joy:ay=0.
 # a turn each way and a dive.
 plot sticks "1 j 9 +250 joy:ay=0.3 +40 joy:ay=0 +200 joy:ax=0.3 +40 joy:ax=0 +100 joy:ax=-0.3 +40 joy:ax=0 +150 joy:ay=-0.3 +30 joy:ay=0 +300 q"
 rm -r "$flights"
+# The air: the windsock at 5 m/s from ahead, the right, behind and the
+# left, side by side; a crosswind landing in the chase view, 3 m/s from the
+# right; the plot of the glider circling at throttle 1 in a thermal (the
+# seed puts one where the climb-out ends), then gliding out of it.
+air=$(mktemp -d)
+for from in 0 90 180 270; do
+    "$kex" --headless --data data --keys "1 +120" --wind "5/$from" --screenshot "$air/sock$from.png" >/dev/null
+done
+python3 tools/montage.py "$out/windsock-four-winds.png" 70 40 160 220 1 "$air"/sock{0,90,180,270}.png
+shot crosswind-landing "1 9 +200 Down*3 +150 Up*3 c 1 +330" "--wind 3/90 --strip"
+circle=$(for _ in $(seq 120); do printf 'Right*5 +20 '; done)
+"$kex" --headless --data data --keys "3 9 +400 Down*2 +700 Up*2 +200 1 $circle +1500 q" --thermals 4 \
+    --air-seed 133 --log "$air/thermal.csv" >/dev/null
+"$kex" --plot "$air/thermal.csv" "$out/plot-thermal.png"
+rm -r "$air"
+# The tasks: each one's objects from the pilot's eye at the start (the
+# circuit's markers with the pilot stepped back to see all four; the
+# pattern has none); the strip during the limbo just after a pass under the
+# ribbon; the report with the limbo's result (a taxi under the ribbon,
+# after the timing run and demonstration of -d).
+for task in spot touch-and-go limbo duration; do
+    "$kex" --headless --data data --task "$task" --keys "+120" --screenshot "$out/task-$task.png" >/dev/null 2>&1
+done
+"$kex" --headless --data data --task circuit --keys "+110 End*30 +30" --screenshot "$out/task-circuit.png" \
+    >/dev/null 2>&1
+"$kex" --headless --data data --task limbo --keys "$(cut -d' ' -f1-640 tests/tasks/limbo-well.keys)" --strip \
+    --screenshot "$out/task-strip.png" >/dev/null 2>&1
+"$kex" --headless --data data --task limbo --keys "+400 9 +120 7 +600 q" -d --screenshot "$out/task-report.png" \
+    >/dev/null 2>&1
 # The stick monitor, as its test draws it with a virtual joystick and the
 # simulated transmitter.
 if [ -x build/normal/tests/kex_window_tests ]; then

@@ -102,6 +102,53 @@ TEST_F(Plot, WithTheAirsColumnsRestartsComeFromTheirCount) {
     EXPECT_NE(std::string(why).find("restarts"), std::string::npos) << why;
 }
 
+// With the air's columns the plot gains the climb rate and the air's
+// vertical speed in m/s, under the height: a climb at a known rate through
+// rising air reads back through both panels' axes where the traces are
+// drawn; a restart does not show as a plunge of the climb rate.
+TEST_F(Plot, WithTheAirsColumnsItShowsTheClimbAndTheAirsVerticalSpeed) {
+    std::string text = std::string(header) + ",air_x,air_y,air_z,airspeed,restarts\n";
+    int frame = 0;
+    // 4 s climbing 1 unit a frame (9 m/s) in air rising 0.1 units a step
+    // (0.9 m/s), then a restart puts it back on the ground.
+    for (int k = 0; k < 240; k++) {
+        ROW row = {1, 100 + frame, 0, 15 + 0.5 * k, 1.0 * k, 0.5, 0.01, 0};
+        text += row_text(frame++, row) + ",0,0,0.1,0.5,0\n";
+    }
+    for (int k = 0; k < 60; k++) {
+        ROW row = {1, 100 + frame, 0, 15, 0, 0, 0.01, 0};
+        text += row_text(frame++, row) + ",0,0,0,0,1\n";
+    }
+    std::string path = write("thermal.csv", text);
+    PLOT_LOG log;
+    char why[512] = "";
+    ASSERT_EQ(plot_read(path.c_str(), &log, why, sizeof why), 0) << why;
+    ASSERT_TRUE(log.air);
+    EXPECT_NEAR(log.rows[120].value[PLOT_CLIMB], 9.0, 1e-9);
+    EXPECT_NEAR(log.rows[120].value[PLOT_AIR_UP], 0.9, 1e-9);
+    EXPECT_NEAR(log.rows[240].value[PLOT_CLIMB], 9.0, 1e-9);   // the restart's row
+    EXPECT_NEAR(log.rows[260].value[PLOT_CLIMB], 0.0, 1e-9);
+    PLOT plot;
+    plot_draw(log, "thermal", &plot);
+    // Height, climb rate, the air's vertical speed, then the others.
+    const int order[PLOT_AIR_PANELS] = {0, PLOT_CLIMB, PLOT_AIR_UP, 1, 2, 3};
+    for (int at = 1; at < PLOT_AIR_PANELS; at++)
+        EXPECT_GT(plot.axis[order[at]].top, plot.axis[order[at - 1]].bottom) << at;
+    EXPECT_LT(plot.axis[3].bottom, PLOT_H);
+    double t = log.rows[120].t;
+    for (int p : {PLOT_CLIMB, PLOT_AIR_UP}) {
+        EXPECT_LT(plot.axis[p].low, log.rows[120].value[p]);
+        EXPECT_GT(plot.axis[p].high, log.rows[120].value[p]);
+        int y = plot_y(plot, p, log.rows[120].value[p]);
+        EXPECT_EQ(plot.rgb[(size_t)y * PLOT_W + plot_x(plot, t)], plot_trace_colour) << p;
+    }
+    // A log without them keeps its four panels.
+    std::vector<ROW> rows;
+    std::string plain = write("plain.csv", known_log(&rows));
+    ASSERT_EQ(plot_read(plain.c_str(), &log, why, sizeof why), 0) << why;
+    EXPECT_FALSE(log.air);
+}
+
 TEST_F(Plot, TheAxesHoldEveryValueAndPutItWhereTheTraceIs) {
     std::vector<ROW> rows;
     std::string path = write("known.csv", known_log(&rows));

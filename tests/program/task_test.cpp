@@ -328,6 +328,59 @@ TEST_F(Pattern, AnInvertedPassOfThreeSecondsIsGraded) {
     EXPECT_EQ(judge.score, 10);
 }
 
+// A stall turn: pulled up to a vertical line, the nose turned over by the
+// rudder (about the up axis, through the horizon, sideways) to a vertical
+// line down, pulled out the other way. The same climb pushed over about
+// the wings instead, through the horizon ahead, is no stall turn.
+TEST_F(Pattern, AStallTurnIsTurnedOverByTheRudderNotPushedOver) {
+    auto pose = [&](const double nose[3], const double up[3]) {
+        JUDGE_FRAME g = level(0, y, z);
+        for (int c = 0; c < 3; c++) g.nose[c] = nose[c], g.up[c] = up[c];
+        g.wing[0] = nose[1] * up[2] - nose[2] * up[1];
+        g.wing[1] = nose[2] * up[0] - nose[0] * up[2];
+        g.wing[2] = nose[0] * up[1] - nose[1] * up[0];
+        judge_frame(&(f = g));
+        y += nose[1], z += nose[2];
+    };
+    auto climb = [&]() {   // level to straight up, then a vertical line
+        for (int k = 1; k <= 30; k++) {
+            double b = PI / 2 * k / 30, nose[3] = {0, cos(b), sin(b)}, up[3] = {0, -sin(b), cos(b)};
+            pose(nose, up);
+        }
+        const double nose[3] = {0, 0, 1}, up[3] = {0, -1, 0};
+        for (int k = 0; k < 20; k++) pose(nose, up);
+    };
+    auto dive_and_pull_out = [&](double heading_y) {   // a vertical line down, out along heading_y
+        const double nose[3] = {0, 0, -1}, up[3] = {0, heading_y, 0};
+        for (int k = 0; k < 20; k++) pose(nose, up);
+        for (int k = 1; k <= 30; k++) {
+            double b = PI / 2 * k / 30, n[3] = {0, heading_y * sin(b), -cos(b)}, u[3] = {0, heading_y * cos(b), sin(b)};
+            pose(n, u);
+        }
+        level_for(30);
+    };
+    level_for(60);
+    climb();
+    for (int k = 1; k <= 20; k++) {   // the rudder: 9 degrees a frame about the up axis
+        double a = PI * k / 20, nose[3] = {sin(a), 0, cos(a)}, up[3] = {0, -1, 0};
+        pose(nose, up);
+    }
+    dive_and_pull_out(-1);
+    ASSERT_TRUE(judge.graded[MANOEUVRE_STALL_TURN]) << judge.event;
+    EXPECT_EQ(judge.score, 10) << judge.event;
+    EXPECT_FALSE(judge.graded[MANOEUVRE_LOOP]);
+
+    SetUp();
+    level_for(60);
+    climb();
+    for (int k = 1; k <= 30; k++) {   // pushed over about the wings
+        double c = PI * k / 30, nose[3] = {0, sin(c), cos(c)}, up[3] = {0, -cos(c), sin(c)};
+        pose(nose, up);
+    }
+    dive_and_pull_out(1);
+    EXPECT_FALSE(judge.graded[MANOEUVRE_STALL_TURN]) << judge.event;
+}
+
 TEST(TaskPieces, GradeLosesAPointForEach15Degrees) {
     EXPECT_EQ(grade(0, 15), 10);
     EXPECT_EQ(grade(14.9, 15), 10);
