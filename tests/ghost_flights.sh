@@ -6,10 +6,7 @@
 # leaves the user's files as they were.
 # Usage: ghost_flights.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/shell.bash"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 run() { "$kex" --headless --no-config --data "$src/data" "$@"; }
 

@@ -3,10 +3,7 @@
 # that headless runs take --slow and --replay and fly as without them.
 # Usage: replay_options.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$(realpath "$1")
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/shell.bash"
 data="$src/tests/baseline/data"
 "$kex" --headless --data "$data" --keys "1 9 +200 q Esc" --record "$work/flight.keys" --log "$work/plain.csv" >/dev/null
 failures=0

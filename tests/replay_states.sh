@@ -8,10 +8,7 @@
 # makes the seek to B at the first top of a pass at or after A (seconds).
 # Usage: replay_states.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/shell.bash"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 run() { "$kex" --headless --no-config --data "$src/data" "$@"; }
 
