@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The sticks' latency in the window, by instrumentation, for three sources:
 # - joystick: an SDL virtual joystick moved by a thread of kex's own at
-#   random moments (KEX_LATENCY_STICK; host/latency_stick.h), flown as the
-#   joystick;
+#   random moments (KEX_LATENCY_STICK; host/window/latency_stick.h), flown
+#   as the joystick;
 # - transmitter: the same stick through the simulated transmitter
 #   (--radio sim), whose frames take it where a transmitter would;
 # - wav: the recorded pulse train data/ppm-flight.wav (--radio wav:), whose

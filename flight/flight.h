@@ -1,5 +1,5 @@
 // The flight model: one step per displayed frame, working on the globals
-// of program/kex.h (speed, xform, position) with per-step parameters.
+// of state/kex.h (speed, xform, position) with per-step parameters.
 #pragma once
 
 // One step: speed from thrust, drag and gravity; yaw, pitch and roll from

@@ -3,8 +3,7 @@
 #pragma once
 #include <cstdint>
 
-extern uint64_t pc_ns;          // emulated time now
-extern uint64_t pc_due_ns;      // next time the slow path must run
+#include "pc/now.h"   // pc_ns, pc_due_ns
 
 // What device accesses cost.
 enum : uint64_t {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "pc/vga.h"
+#include "pc/vga_dirty.h"
 #include "pc/state.h"
 
 char con_text[CON_ROWS][CON_COLS];

@@ -1,15 +1,15 @@
 // The PC's side of its host interface: the attached host, the outside
 // events, and the start of the wind-down.
 #include "pc/host.h"
-#include "pc/speaker.h"
 
 #include <time.h>
 
 #include <cstddef>
 #include <cstring>
 
-#include "pc/clock.h"
-#include "pc/vga.h"
+#include "pc/now.h"
+#include "pc/speaker_flush.h"
+#include "pc/vga_dirty.h"
 #include "pc/state.h"
 
 namespace {

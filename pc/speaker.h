@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pc/speaker_flush.h"   // speaker_flush
+
 enum {
     PORT_PIT_COUNTER_2 = 0x42,
     PORT_PIT_CONTROL = 0x43,
@@ -24,9 +26,6 @@ enum {
 int speaker_port(unsigned port);
 unsigned char speaker_read(unsigned port);
 void speaker_write(unsigned port, unsigned char value);
-
-// Renders every sample that ends by emulated time ns and hands it on.
-void speaker_flush(uint64_t ns);
 
 // Power-on state: channel 2 in mode 3 with no count, gate and speaker off,
 // nothing rendered yet (the next sample is the one at time 0).

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "pc/vga_dirty.h"   // vga_dirty
+
 enum { VGA_PLANE_SIZE = 65536, SCREEN_W = 640, SCREEN_H = 480 };
 
 struct VGA {
@@ -16,7 +18,6 @@ struct VGA {
     int mode;                         // BIOS mode: 0x12 or 0x03
 };
 extern VGA vga;
-extern int vga_dirty;                 // set when the visible picture may have changed
 // Video-memory bytes written by the CPU since power-on (never reset by the
 // adapter). Callers measure a piece of drawing by the difference.
 extern uint64_t vga_bytes_written;

@@ -1,6 +1,8 @@
 // The main driver's steps, each a function that main calls in order.
 #pragma once
 
+#include "program/contact.h"
+
 enum { FILE_NAME_SIZE = 40, AIRCRAFT_NAME_SIZE = 256, TEXT_SIZE = 256 };
 
 // Reads the launch command "kex NAME" or "kex NAME -t PORT INVERT CENTRE":
@@ -45,8 +47,7 @@ void demonstration(void);
 // Ground contact after a step, below z = -10.0: a slow enough, upright
 // aircraft lands (levelled onto the ground), any other crashes (nothing
 // changed yet). A step that left the state not finite counts as a crash.
-// Returns one of these:
-enum { NO_CONTACT = 0, LANDED = 1, CRASHED = 2 };
+// Returns NO_CONTACT, LANDED or CRASHED (program/contact.h).
 int touchdown(void);
 
 // The pause after a crash: about 5 s (90 ticks), cut short by 'i' (either

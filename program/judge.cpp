@@ -9,7 +9,7 @@
 #include <strings.h>
 
 #include "pc/pc.h"
-#include "program/driver.h"
+#include "program/contact.h"
 #include "state/kex.h"
 #include "pc/state.h"
 

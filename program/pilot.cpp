@@ -20,7 +20,7 @@
 #include "pc/clock.h"
 #include "pc/host.h"
 #include "pc/pc.h"
-#include "program/driver.h"
+#include "program/contact.h"
 #include "scenery/objects.h"
 #include "program/judge.h"
 #include "state/kex.h"

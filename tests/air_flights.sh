@@ -5,11 +5,7 @@
 # option is refused with status 2.
 # Usage: air_flights.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/shell.bash"
 
 fly() {   # NAME SCRIPT OPTIONS...
     local name=$1 script=$2

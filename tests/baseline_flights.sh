@@ -6,10 +6,8 @@
 # switched on and off with the keys after the script's first wait.
 # Usage: baseline_flights.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
-base=$2/tests/baseline
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/shell.bash"
+base=$src/tests/baseline
 failed=0 flown=0
 while read -r name script; do
     case $name in ''|'#'*) continue ;; esac

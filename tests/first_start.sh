@@ -4,13 +4,9 @@
 # with any .par or .dat file is used as it is.
 # Usage: first_start.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/shell.bash"
 script="1 9 +220 Down*3 +60 q Esc"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+keep_going
 
 mkdir "$work/empty"
 status=0

@@ -3,10 +3,7 @@
 # same picture, telemetry and text, byte for byte.
 # Usage: headless_repeat.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/shell.bash"
 
 # The first key chooses the aircraft; the flight starts once the intro
 # picture is painted (about 100 frames).

@@ -2,7 +2,7 @@
 # No circle of includes between the code's files: a file is its .cpp and
 # its .h together, and it depends on every header either includes. Each
 # group of files that reach one another is printed with one circle through
-# it; the check fails on any group that the list below does not hold.
+# it; the check fails on any such group.
 # Usage: include_cycles.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
 exec python3 - "$2" <<'PY'
@@ -10,20 +10,6 @@ import os, re, sys
 
 src = sys.argv[1]
 FOLDERS = ["pc", "video", "state", "frontend", "input", "aircraft", "scenery", "flight", "program", "host", "commands"]
-# Circles known and left as they are, each a group of files that a found
-# group must lie within:
-KNOWN = [
-    # The machine's devices and its clock: an access costs time and a
-    # deadline reaches the devices.
-    {"pc/clock", "pc/console", "pc/host", "pc/speaker", "pc/vga"},
-    # One frame: the folders of the flight include each other where the
-    # frame needs it (init_flight draws, keys calls init_flight, draw_front
-    # calls input::sync).
-    {"aircraft/front", "flight/camera", "flight/flight", "flight/real", "input/keys", "input/sync", "scenery/back"},
-    # The driver and what it reports to: the pilot's texts, the judge, the task, the telemetry.
-    {"program/driver", "program/judge", "program/pilot", "program/task_run", "program/telemetry"},
-]
-
 deps = {}
 for top in FOLDERS:
     for dirpath, _, names in os.walk(os.path.join(src, top)):
@@ -64,9 +50,8 @@ for v in sorted(deps):
     if v not in index:
         visit(v)
 
-def circle(group):   # one circle through a file no known group holds, else the first
-    new = group - set().union(*KNOWN)
-    start = min(new or group)
+def circle(group):   # one circle through the group's first file
+    start = min(group)
     came = {start: None}
     queue = [start]
     while queue:
@@ -83,10 +68,8 @@ def circle(group):   # one circle through a file no known group holds, else the 
 
 status = 0
 for group in sorted(groups, key=min):
-    known = any(group <= k for k in KNOWN)
-    print("%s: %s" % ("known" if known else "FAIL: include circle", " -> ".join(circle(group))))
-    if not known:
-        status = 1
-print("include cycles: %s" % ("ok" if status == 0 else "a new circle"))
+    print("FAIL: include circle: %s" % " -> ".join(circle(group)))
+    status = 1
+print("include cycles: %s" % ("ok" if status == 0 else "a circle"))
 sys.exit(status)
 PY

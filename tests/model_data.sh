@@ -5,7 +5,7 @@
 # that is drawn wrong, with a message, leaving the output as it was.
 # Usage: model_data.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-src=$2
+. "$(dirname "$0")/shell.bash"
 tool="$src/tools/make_model.py"
 out_name=bad.dat
 . "$src/tests/support/tool_check.bash"

@@ -6,21 +6,19 @@
 # done the test is skipped (status 77).
 # Usage: output_access.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
-src=$2
+. "$(dirname "$0")/shell.bash"
 data="$src/tests/baseline/data"
 if [ "$(id -u)" = 0 ]; then
     command -v setpriv >/dev/null && id nobody >/dev/null 2>&1 || { echo "SKIP: no way to run as nobody"; exit 77; }
     as_nobody=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups)
     "${as_nobody[@]}" test -x "$kex" -a -r "$data/bipe.par" -a -r "$0" ||
         { echo "SKIP: nobody cannot reach the program or its data"; exit 77; }
+    rm -rf "$work"   # exec runs no exit trap
     exec "${as_nobody[@]}" env HOME=/ bash "$0" "$kex" "$src"
 fi
-work=$(mktemp -d)
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+on_exit='chmod -R u+w "$work"'
 cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+keep_going
 
 echo keep >p.csv
 chmod 444 p.csv

@@ -4,14 +4,10 @@
 # kex and checks its status and every file it touched.
 # Usage: outputs.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
-src=$2
+. "$(dirname "$0")/shell.bash"
 data="$src/tests/baseline/data"
-work=$(mktemp -d)
-trap 'cd /; rm -rf "$work"' EXIT
 cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+keep_going
 # Runs kex; $status holds its exit status, err.txt what it said.
 run() {
     status=0

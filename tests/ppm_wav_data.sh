@@ -3,7 +3,7 @@
 # its description, and the tool refuses descriptions it cannot record.
 # Usage: ppm_wav_data.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-src=$2
+. "$(dirname "$0")/shell.bash"
 tool="$src/tools/make_ppm_wav.py"
 out_name=bad.wav
 . "$src/tests/support/tool_check.bash"

@@ -7,13 +7,9 @@
 # The blocks are found wherever they stand, in README.md or docs/*.md.
 # Usage: readme_examples.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/shell.bash"
 readme="$work/docs.md"
 cat "$src/README.md" "$src"/docs/*.md >"$readme"
-fail() { echo "FAIL: $*"; exit 1; }
 
 # The indented block of lines (of the README and docs/) from the one
 # matching FIRST to the one matching LAST, without its indentation.

@@ -4,15 +4,12 @@
 # and it ends with the time up to which the cut run flew, not at its last key.
 # Usage: record_cut.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$(realpath "$1")
-src=$(realpath "$2")
+. "$(dirname "$0")/shell.bash"
 data="$src/tests/baseline/data"
-work=$(mktemp -d)
 pid=""
-trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; cd /; rm -rf "$work"' EXIT
+on_exit='[ -z "$pid" ] || kill "$pid" 2>/dev/null'
 cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+keep_going
 
 # SIGNAL | script (its last wait is far beyond the signal) | log rows to wait for
 cases="INT  | 1 9 +100 Up joy:ax=0.2 +40 joy:ax=0 +1000000 | 400

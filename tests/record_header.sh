@@ -4,14 +4,11 @@
 # that contradicts them is refused, and recordings at the defaults have none.
 # Usage: record_header.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$(realpath "$1")
-data="$(realpath "$2")/tests/baseline/data"
-fleet="$(realpath "$2")/data"   # with the real model's descriptions
-work=$(mktemp -d)
-trap 'cd /; rm -rf "$work"' EXIT
+. "$(dirname "$0")/shell.bash"
+data="$src/tests/baseline/data"
+fleet="$src/data"   # with the real model's descriptions
 cd "$work"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+keep_going
 run() {
     status=0
     "$kex" --headless --data "$data" "$@" >out.txt 2>err.txt || status=$?

@@ -5,11 +5,8 @@
 # telemetry, screenshot and text.
 # Usage: release_same.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
-src=$2
+. "$(dirname "$0")/shell.bash"
 data=$src/tests/baseline/data
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 release=$("$src/tools/release.sh")
 . "$src/tests/flights.bash"
 names=() scripts=() extra=()

@@ -3,13 +3,10 @@
 # that headless runs take --slow and --replay and fly as without them.
 # Usage: replay_options.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$(realpath "$1")
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/shell.bash"
 data="$src/tests/baseline/data"
 "$kex" --headless --data "$data" --keys "1 9 +200 q Esc" --record "$work/flight.keys" --log "$work/plain.csv" >/dev/null
-failures=0
+keep_going
 # expected status | reason in the message | options
 while IFS='|' read -r status reason options; do
     status=$(echo $status)
@@ -17,7 +14,7 @@ while IFS='|' read -r status reason options; do
     # shellcheck disable=SC2086
     eval "\"$kex\" --headless --no-config --data \"$data\" $options" >/dev/null 2>"$work/err" || got=$?
     if [ "$got" != "$status" ] || ! grep -q -- "$(echo $reason)" "$work/err"; then
-        echo "FAIL: $options: status $got, not $status with \"$(echo $reason)\""; cat "$work/err"; failures=$((failures + 1))
+        fail "$options: status $got, not $status with \"$(echo $reason)\""; cat "$work/err"
     fi
 done <<CASES
 2 | cannot slow a radio that runs in real time | --slow 1/2 --radio /dev/parport0 --keys q
@@ -32,7 +29,7 @@ CASES
 # clear message.
 link=$(cd "$data" && "$kex" --link "$work/flight.keys" https://example.org/kex/index.html)
 "$kex" --headless --data "$data" --replay "$link" --log "$work/link.csv" >/dev/null
-cmp -s "$work/plain.csv" "$work/link.csv" || { echo "FAIL: the link's replay differs"; failures=$((failures + 1)); }
+cmp -s "$work/plain.csv" "$work/link.csv" || fail "the link's replay differs"
 payload=${link#*#replay=}
 payload=${payload%%&*}
 long=$(python3 -c 'print("A" * 70000)')
@@ -41,7 +38,7 @@ while IFS='|' read -r reason url; do
     got=0
     "$kex" --headless --no-config --data "$data" --replay "$(eval echo "$url")" >/dev/null 2>"$work/err" || got=$?
     if [ "$got" != 2 ] || ! grep -q -- "$(echo $reason)" "$work/err"; then
-        echo "FAIL: a link ($reason): status $got"; cat "$work/err"; failures=$((failures + 1))
+        fail "a link ($reason): status $got"; cat "$work/err"
     fi
 done <<'CASES'
 the link is truncated                    |index.html#replay=${payload:0:20}
@@ -54,10 +51,10 @@ CASES
 printf 'x' >"$work/big.keys"; python3 -c 'import sys; sys.stdout.write("".join("@%d.5 Left\n" % t for t in range(60000)))' >"$work/big.keys"
 got=0
 (cd "$data" && "$kex" --link "$work/big.keys") >/dev/null 2>"$work/err" || got=$?
-[ "$got" = 1 ] && grep -q 'more than the 65536' "$work/err" || { echo "FAIL: a long recording's link: status $got"; cat "$work/err"; failures=$((failures + 1)); }
+[ "$got" = 1 ] && grep -q 'more than the 65536' "$work/err" || { fail "a long recording's link: status $got"; cat "$work/err"; }
 
 # Headless, slow motion changes nothing and --replay is the recording's script.
 "$kex" --headless --data "$data" --slow 1/4 --replay "$work/flight.keys" --log "$work/slow.csv" >/dev/null
-cmp -s "$work/plain.csv" "$work/slow.csv" || { echo "FAIL: --slow or --replay changed a headless run"; failures=$((failures + 1)); }
-[ $failures = 0 ] && echo "PASS: slow motion and the replay refuse what they cannot do"
-exit $((failures > 0))
+cmp -s "$work/plain.csv" "$work/slow.csv" || fail "--slow or --replay changed a headless run"
+[ $failures = 0 ] || exit 1
+echo "PASS: slow motion and the replay refuse what they cannot do"

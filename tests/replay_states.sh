@@ -8,10 +8,7 @@
 # makes the seek to B at the first top of a pass at or after A (seconds).
 # Usage: replay_states.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/shell.bash"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 run() { "$kex" --headless --no-config --data "$src/data" "$@"; }
 
@@ -32,7 +29,7 @@ seeks="18>5 | state
 3>0.5 | none
 3.51>3.5 | state"
 
-fails=0
+keep_going
 while IFS='|' read -r name options keys; do
     name=$(echo $name)
     # shellcheck disable=SC2086
@@ -41,13 +38,13 @@ while IFS='|' read -r name options keys; do
         jumps=$(echo $jumps) ways=$(echo $ways)
         # shellcheck disable=SC2086
         KEX_SEEK_TEST="$jumps" run $options --keys "$keys" --log "$work/seek.csv" --screenshot "$work/seek.png" \
-            >"$work/seek.txt" 2>"$work/seek.err" || { echo "FAIL: $name, $jumps: status $?"; fails=1; continue; }
+            >"$work/seek.txt" 2>"$work/seek.err" || { fail "$name, $jumps: status $?"; continue; }
         made=$(sed -n 's/^kex: seek at .*: state of .*/state/p; s/^kex: seek at .*: on from .*/on/p; s/^kex: no state .*/none/p' "$work/seek.err" | tr '\n' ' ')
-        [ "$(echo $made)" = "$ways" ] || { echo "FAIL: $name, $jumps: made '$made', not '$ways'"; cat "$work/seek.err"; fails=1; }
+        [ "$(echo $made)" = "$ways" ] || { fail "$name, $jumps: made '$made', not '$ways'"; cat "$work/seek.err"; }
         for f in csv png txt; do
-            cmp -s "$work/straight.$f" "$work/seek.$f" || { echo "FAIL: $name, $jumps: the $f differs from the straight run's"; fails=1; }
+            cmp -s "$work/straight.$f" "$work/seek.$f" || fail "$name, $jumps: the $f differs from the straight run's"
         done
     done <<<"$seeks"
 done <<<"$flights"
-[ $fails = 0 ] && echo "ok: every seek flew on as the straight run"
-exit $fails
+[ $failures = 0 ] || exit 1
+echo "ok: every seek flew on as the straight run"

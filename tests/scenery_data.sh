@@ -3,7 +3,7 @@
 # description, and the tool refuses descriptions the file cannot show.
 # Usage: scenery_data.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-src=$2
+. "$(dirname "$0")/shell.bash"
 tool="$src/tools/make_scenery.py"
 out_name=bad.dat
 . "$src/tests/support/tool_check.bash"

@@ -6,11 +6,9 @@
 # state differ from the run it was kept in.
 # Usage: state_registry.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
+. "$(dirname "$0")/shell.bash"
 build=$(dirname "$kex")
 command -v objdump >/dev/null || { echo "SKIP: no objdump"; exit 77; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # file name: not state, or state no pass of a flight changes (tables of
 # constants filled once, like the air's cosines and the windsock's ring).

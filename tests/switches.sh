@@ -6,11 +6,7 @@
 # nothing, nor does one of a switch mapped to the end of the flight.
 # Usage: switches.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/shell.bash"
 
 data="$src/tests/baseline/data"
 printf 'switch-restart = channel 5\nswitch-end = channel 6\n' >"$work/switch.conf"

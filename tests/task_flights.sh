@@ -7,11 +7,7 @@
 # the same score; a hostile task file is refused with FILE:LINE.
 # Usage: task_flights.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/shell.bash"
 data=$src/data
 script="9 +200 Down +100 Up +100 1 +8000"
 

@@ -4,11 +4,8 @@
 # telemetry, the same screenshot and the same count of video bytes.
 # Usage: vga_general.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
-src=$2
+. "$(dirname "$0")/shell.bash"
 data=$src/tests/baseline/data
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 . "$src/tests/flights.bash"
 for i in "${!flight_scripts[@]}"; do

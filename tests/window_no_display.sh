@@ -5,12 +5,8 @@
 # screen and wait there for keys).
 # Usage: window_no_display.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/shell.bash"
+keep_going
 
 # A display number no X server here listens on.
 unserved=99

@@ -94,8 +94,8 @@ EM_JS(void, page_picture, (const uint8_t* data, int w, int h, double retrace, in
 EM_JS(void, page_unchanged, (double retrace), {
     if (Module.kexUnchanged) Module.kexUnchanged(retrace);
 });
-// The speaker's samples (with the variometer's tone that host/sound.cpp
-// mixes in) to the page's audio.
+// The speaker's samples (with the variometer's tone that
+// host/sound/sound.cpp mixes in) to the page's audio.
 EM_JS(void, page_sound, (const int16_t* samples, int count), {
     if (Module.kexSound) Module.kexSound(HEAP16.subarray(samples >> 1, (samples >> 1) + count));
 });
