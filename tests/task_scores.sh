@@ -6,11 +6,7 @@
 # tools/task_pilot.py, which steers by replaying the flight so far.
 # Usage: task_scores.sh KEX_BINARY SOURCE_DIR
 set -euo pipefail
-kex=$1
-src=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/shell.bash"
 # repeat N TOKENS...: the tokens N times over, for a figure flown key by key.
 repeat() { local n=$1; shift; for _ in $(seq "$n"); do printf '%s ' "$*"; done; }
 
