@@ -12,6 +12,10 @@ local HTTP server.
 - A gamepad (navigator.getGamepads replaced through the protocol) steers: the
   flight equals the headless flight whose script moves the stick the same way,
   and differs from the one that does not; its recording replays headless.
+- The page's stick settings (local storage) shape a gamepad as the desktop's
+  settings file shapes a joystick (a mode preset, dead band, expo, rate: a
+  table of stick positions against the curve), and a button mapped to
+  restart restarts the flight as the key i does.
 - Touch sticks (Input.dispatchTouchEvent on an emulated touch screen): two
   fingers at once, shaped by the page's expo, recorded, replayed headless.
 - A task by name: the strip as headless shows it; its best score kept in
@@ -23,6 +27,10 @@ local HTTP server.
 - A flight's link, the page's own and one made by kex --link: it holds the
   recording and the data hash, and replays to the headless pictures and log;
   hostile links are refused with a clear message.
+- The replay's player in the page: paused and seeked forward and back, it
+  shows the picture and log of a headless run of the recording cut at the
+  seek's time; '.' and the speed; a recording picked with "Replay a
+  recording..." replays as headless.
 - What a page cannot do (a parallel port) is refused with its message.
 - Normal mode: the page flies paced by its own clock and draws pictures at its
   animation frames; with --fps SECONDS it reports the pictures per second.
@@ -631,6 +639,59 @@ def main():
             checks.check(sampled and abs(sampled[-1] - want) < 1e-4 and why is None and rows > 100,
                          f"shaped gamepad: half a stick through expo 0.5 reaches the port as {sampled[-1:]} "
                          f"({want} wanted); the recording replays headless, {rows} rows" + (f": {why}" if why else ""))
+
+            # A table through the page's settings: mode 2 maps the pad's right
+            # X and Y to aileron and elevator, left X and Y to rudder and
+            # throttle; dead band 0.1, expo 0.5 and rate 0.5 shape all but
+            # the throttle as the desktop's curve does (the ends at the rate,
+            # a stick inside the dead band at the centre).
+            table_hook = PAD_HOOK + ('localStorage.setItem("kex.touch", JSON.stringify('
+                                     '{mode: 2, expo: 0.5, rate: 0.5, dead: 0.1, pad: "mode 2", buttons: {}}));')
+
+            def curve(x, e=0.5, r=0.5, d=0.1):
+                m = abs(x)
+                m = 0 if m <= d else (m - d) / (1 - d)
+                return (1 if x >= 0 else -1) * ((1 - e) * m + e * m ** 3) * r
+
+            table = [[0.5, -1, -1, 0.05], [1, -0.8, 0.5, -0.5]]   # left X, left Y, right X, right Y at each stop
+            wanted = {"joy:ax": [0] + [curve(t[2]) for t in table], "joy:ay": [0] + [curve(t[3]) for t in table],
+                      "joy:bx": [0] + [curve(t[0]) for t in table], "joy:by": [0] + [t[1] for t in table]}
+
+            def set_axes(k):
+                if k < len(table):
+                    browser.eval(f"window.testPad.axes = {json.dumps(table[k])}")
+
+            # (The full throttle's 9 again at each stop keeps the script going
+            # to the next: a stop with no group before it comes at once.)
+            table_keys = "+150 1 9 +150 Down*2 +150 9 +20 9 +20 9".split()
+            table_stops = [450, 470, 490]
+            table_refs = [headless(kex, data, "+150 1 9 joy:ax=0 +150 Down*2 +150 9", work, "table0")]
+            params = {"test": 1, "keys": " ".join(table_keys), "stops": ",".join(map(str, table_stops)),
+                      "log": "table.csv", "record": "table.keys"}
+            browser.open_page(base + "?" + urllib.parse.urlencode(params), before_load=table_hook)
+            for k, stop in enumerate(table_stops):
+                browser.wait_for(f"kex.stop === {k}", 60, f"the table's stop {k}")
+                if k == 0:
+                    ok, detail = canvas_equals(browser, table_refs[0])
+                    checks.check(ok, f"shaping table: before the sticks move the pad at rest flies as headless ({detail})")
+                set_axes(k)
+                browser.eval("kex.resume()")
+            browser.wait_for("kex.exit !== null", 60, "the table's end")
+            table_rec = browser.eval("kex.file('table.keys')") or ""
+            got = {}
+            for token in table_rec.split():
+                if token.startswith("joy:"):
+                    name, value = token.split("=")
+                    if not got.get(name) or got[name][-1] != float(value):
+                        got.setdefault(name, []).append(float(value))
+            want_runs = {n: [v for i, v in enumerate(vs) if i == 0 or vs[i - 1] != v] for n, vs in wanted.items()}
+            table_ok = all(len(got.get(n, [])) == len(vs) and all(abs(a - b) < 1e-4 for a, b in zip(got[n], vs))
+                           for n, vs in want_runs.items())
+            rows, differing, largest, why = compare_csv(replay_headless(kex, data, work, "table", table_rec),
+                                                        browser.eval("kex.file('table.csv')") or "", table_stops[-1])
+            checks.check(table_ok and why is None,
+                         f"shaping table: the port's values {got} are the curve's {want_runs}; the recording replays "
+                         f"headless, {rows} rows" + (f": {why}" if why else ""))
 
             # A gamepad button mapped to restart restarts the flight as the
             # key i does: pressed at retrace 400 (seen at the next retrace's
