@@ -23,9 +23,13 @@
 #include "host/web/host_web.h"
 #include "host/latency.h"
 #include "host/script/link.h"
+#include "host/script/pace.h"
+#include "host/script/replay.h"
+#include "host/states.h"
 #include "host/picture/png.h"
 #include "host/radio/radio.h"
 #include "host/script/script.h"
+#include "host/script/switches.h"
 #include "host/shaping.h"
 #include "host/sound/sound.h"
 #include "host/picture/strip.h"
@@ -45,6 +49,8 @@ const uint64_t MS = 1000000;
 #define LINK_FILE SHARE_DIR "/link.keys"
 #define SHARE_FILE SHARE_DIR "/flight.keys"
 #define SCORES_DIR "/scores"
+#define PAD_SETTINGS_DIR "/settings"
+#define PAD_SETTINGS_FILE PAD_SETTINGS_DIR "/gamepad.cfg"
 // As in the window host: a picture at a retrace after RETRACE_GAP, else
 // after ANY_GAP; a PC further behind the page clock than MAX_LAG does not
 // race to catch up.
@@ -64,7 +70,6 @@ extern PC_HOST host_web;
 uint32_t pixels[SCREEN_W * PICTURE_H_MAX];   // the screen and the strip under it
 uint8_t rgba[SCREEN_W * PICTURE_H_MAX * 4];
 double start_ms;          // page clock when the host opened, less the PC's time then
-uint64_t forgiven_ns;
 uint64_t last_show_ns;
 int shown_w, shown_h;     // the canvas's size
 uint64_t last_yield_ns;
@@ -107,7 +112,8 @@ EM_JS(void, page_stop, (int index, double retrace), {
 EM_ASYNC_JS(void, page_next_frame, (int ms), {
     await new Promise(function(resolve) { Module.kexAfterFrame(resolve, ms); });
 });
-// A recording in the page's address, as kex --link makes it:
+// A recording in the page's address, as kex --link makes it (or, with
+// #picked, the one picked on the page, kept in the tab's session storage):
 // #replay=DATA&data=HASH, DATA raw deflate in base64url. The page inflates
 // it with the browser's DecompressionStream into file `path` and returns
 // "R" and the data hash it holds; "E" and why it cannot; null when the
@@ -121,6 +127,16 @@ EM_ASYNC_JS(char*, page_link, (const char* path_c, int max_chars, double max_byt
         return p;
     };
     var fragment = location.hash || "";
+    if (fragment === "#picked") {   // a recording picked on the page ("Replay a recording...")
+        var picked = null;
+        try { picked = sessionStorage.getItem("kex.picked"); } catch (e) {}
+        if (picked === null) return answer("Ethe picked recording is no longer kept by the browser: pick it again");
+        var bytes = new TextEncoder().encode(picked);
+        if (bytes.length > max_bytes)
+            return answer("Ethe picked recording is larger than a key script may be (" + max_bytes + " bytes)");
+        FS.writeFile(path, bytes);
+        return answer("R");
+    }
     if (fragment.indexOf("#replay") !== 0 && fragment.indexOf("&replay") < 0) return 0;
     if (location.href.length > max_chars)
         return answer("Ethe link is " + location.href.length + " characters, more than the " + max_chars +
@@ -155,6 +171,16 @@ EM_ASYNC_JS(char*, page_link, (const char* path_c, int max_chars, double max_byt
     FS.writeFile(path, text);
     return answer("R" + (params.get("data") || ""));
 });
+// The page's stick settings (local storage) as settings-file lines for the
+// gamepad: shaping, a mode or channel-order preset, buttons as switches;
+// empty when the page sets none.
+EM_JS(char*, page_pad_settings, (void), {
+    var t = Module.kexPadSettings ? Module.kexPadSettings() : "";
+    var n = lengthBytesUTF8(t) + 1;
+    var p = _malloc(n);
+    stringToUTF8(t, p, n);
+    return p;
+});
 EM_JS(char*, page_query, (void), {
     var q = location.search || "";
     var n = lengthBytesUTF8(q) + 1;
@@ -168,7 +194,12 @@ uint64_t web_wall_ns(void) {
     return ms > 0 ? (uint64_t)(ms * 1e6) : 0;
 }
 
-uint64_t pace_clock_ns(void) { return web_wall_ns() - forgiven_ns; }
+// The clock emulated time is paced against: the page's, at the replay's
+// speed, set back by holds and forgiven lags.
+uint64_t pace_clock_ns(void) { return pace_now(web_wall_ns()); }
+
+// The replay's player runs at full speed, without pictures, to a seek's time.
+int seeking(void) { return replay.on && replay.seek_ns != UINT64_MAX; }
 
 // The picture area to the page: the emulated screen with the status strip
 // under it, as the window shows it (in test mode as a headless screenshot
@@ -176,6 +207,7 @@ uint64_t pace_clock_ns(void) { return web_wall_ns() - forgiven_ns; }
 // page's next animation frame.
 void render_and_show(int now) {
     int w = SCREEN_W, h = SCREEN_H;
+    if (replay.on) replay_note(pc_ns, strip_note, sizeof strip_note);
     picture_render(pixels, &w, &h, query.test ? run_options.strip : 1);
     vga_dirty = 0;
     if (w < 1 || w > SCREEN_W || h < 1 || h > PICTURE_H_MAX) return;
@@ -226,16 +258,61 @@ void queue_key(int code) {
     if (queued_count < QUEUE_CAPACITY) queued[queued_count++] = code;
 }
 
+// The player's state to the page (its status line, and the browser test),
+// with the count of seeks that have arrived.
+int seeks_arrived;
+void page_player_state(void) {
+    EM_ASM({
+        if (Module.kexPlayer) Module.kexPlayer($0 / 1e9, $1, $2, $3, $4, $5);
+    }, (double)pc_ns, replay.paused, replay.speed, seeking(), replay.ended, seeks_arrived);
+}
+
+// A key of the replay's player (DOS codes, as the window's). A seek
+// backwards is made from the nearest kept state; before the first one of
+// the flight (the flight's start: the chooser before it holds nothing to
+// watch, and the page cannot start the program again without reloading)
+// it lands on that first state.
+void player_key(int key) {
+    uint64_t at = 0;
+    REPLAY_ACTION action = replay_key(key, pc_ns, &at);
+    if (action == REPLAY_LEAVE) end_requested = 1;
+    if (action == REPLAY_RESTART) {
+        if (!states_seek(at)) {
+            if (states_kept() == 0 || states_kept_ns(0) > pc_ns || !states_seek(states_kept_ns(0))) return;
+            at = states_kept_ns(0);
+        }
+        replay.seek_ns = at, replay.seek_began_ns = replay_monotonic_ns(), replay.ended = 0;
+    } else if (replay.seek_ns != UINT64_MAX) {
+        states_seek(replay.seek_ns);   // forward: from a kept state nearer the target
+    }
+    if (!replay_holds()) pace_set_rate(replay.speed, web_wall_ns());
+    sound_hushed = replay.speed != PACE_REAL || seeking();
+    page_player_state();
+}
+
+// The page's names of the player's keys; 0 for a key that is none of them.
+int player_key_named(const char* key) {
+    int code = 0;
+    if (strcmp(key, " ") == 0 || strcmp(key, ".") == 0) code = key[0];
+    else if (strcmp(key, "Escape") == 0) code = 27;
+    for (size_t i = 0; !code && i < token_keys_count; i++)
+        if (token_keys[i].browser && strcmp(key, token_keys[i].browser) == 0) code = token_keys[i].key;
+    const int ext = KEY_EXTENDED;
+    int wanted = code == ' ' || code == '.' || code == 27 || code == (ext | SCAN_UP) || code == (ext | SCAN_DOWN) ||
+                 code == (ext | SCAN_LEFT) || code == (ext | SCAN_RIGHT) || code == (ext | SCAN_HOME);
+    if (wanted) player_key(code);
+    return wanted;
+}
+
 // A key of the page: a printable character as itself (the layout has
 // applied shift), the named keys as DOS reports them. Keys with Ctrl, Alt or
 // Meta stay the browser's. Returns 1 when the key was taken.
 EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
     if (e->ctrlKey || e->altKey || e->metaKey) return 0;
     const char* key = e->key;
-    if (run_options.replay) {   // no key reaches a replayed flight; Esc ends the replay, m mutes it
+    if (run_options.replay) {   // no key reaches a replayed flight: the player's keys, and m mutes
         if (strcmp(key, "m") == 0 || strcmp(key, "M") == 0) sound_toggle_mute();
-        else if (strcmp(key, "Escape") == 0) end_requested = 1;
-        else return 0;
+        else if (!player_key_named(key)) return 0;
         return 1;
     }
     if (key[0] && !key[1]) {
@@ -270,6 +347,10 @@ int act_on_end(void) {
 
 void web_idle(uint64_t until_ns) {
     if (act_on_end()) return;
+    if (seeking()) {   // no sleep, no picture; the page's events now and then
+        if (web_wall_ns() - last_yield_ns >= 100 * MS) yield(0);
+        return;
+    }
     if (vga_dirty && web_wall_ns() - last_show_ns >= ANY_GAP_NS) render_and_show(0);
     if (until_ns == 0) {
         // --no-vsync: no pacing, but the page must still draw and take keys.
@@ -297,7 +378,7 @@ void web_idle(uint64_t until_ns) {
         act_on_end();
     }
     now = pace_clock_ns();
-    if (now > until_ns + MAX_LAG_NS) forgiven_ns += now - (until_ns + MAX_LAG_NS);
+    if (now > until_ns + MAX_LAG_NS) pace_rebase(web_wall_ns(), until_ns + MAX_LAG_NS);
 }
 
 // Normal mode: the clock's slow path also runs at every retrace, where the
@@ -317,11 +398,9 @@ uint64_t retrace_next_due_ns(void) {
 void retrace_deliver(uint64_t now_ns) {
     script_deliver_due(now_ns);
     sound_flush();   // the sound up to this retrace, as the window's audio takes it
-    // A replay's recording used up: the run winds down as a headless one
-    // does, at the program's next look for a key.
-    if (run_options.replay && !script_pending_events()) host_web.headless = 1;
     uint64_t index = pc_retrace_index(now_ns);
-    if (pc_host != &host_web || index == shown_retrace || now_ns - pc_retrace_start(index) >= RETRACE_NS) return;
+    if (seeking() || pc_host != &host_web || index == shown_retrace || now_ns - pc_retrace_start(index) >= RETRACE_NS)
+        return;
     shown_retrace = index;
     if (vga_dirty && web_wall_ns() - last_show_ns >= RETRACE_GAP_NS) {
         render_and_show(0);
@@ -339,16 +418,84 @@ void catch_up(void) {
     if (now > pc_ns) pc_ns = now;
 }
 
+// The machine stands (the replay paused or at its end): the page takes its
+// events and shows the strip's note as it changes until the player runs
+// again; the pacing clock then goes on from where emulated time stands.
+// The program sees nothing of it.
+void hold(void) {
+    sound_hushed = 1;
+    page_player_state();
+    std::string shown;
+    while (replay_holds() && !end_requested && !pc_closing) {
+        replay_note(pc_ns, strip_note, sizeof strip_note);
+        if (shown != strip_note) {
+            shown = strip_note;
+            vga_changed_all();
+            render_and_show(0);
+        }
+        yield(20);
+    }
+    act_on_end();
+    pace_rebase(web_wall_ns(), pc_ns);
+    pace_set_rate(replay.speed, web_wall_ns());
+    sound_hushed = replay.speed != PACE_REAL || seeking();
+    page_player_state();
+}
+
+// The replay is used up once nothing is left to type and the program has
+// taken every key: the player holds there (Esc leaves, a seek goes back).
+void check_end(void) {
+    if (replay.on && !replay.ended && !script_pending_events() && !key_pending()) {
+        replay.ended = 1;
+        page_player_state();
+    }
+}
+
+// The program's picture timing, for the player: a seek ends at its time's
+// first moment between pictures, whose picture is whole (a headless run of
+// the recording cut there shows it); the player holds at such a moment.
+void web_picture(int moment) {
+    if (!replay.on || moment != PC_BETWEEN_PICTURES) return;
+    if (seeking()) {
+        if (pc_ns < replay.seek_ns || states_pending()) return;
+        replay.seek_ns = UINT64_MAX;
+        seeks_arrived++;
+        check_end();
+        char note[96];   // on the browser's console, as the window tells it on standard error
+        snprintf(note, sizeof note, "kex: replay at %s%s (the seek took %.0f ms)", replay_clock(pc_ns, 1).c_str(),
+                 replay.paused ? ", paused" : "", (replay_monotonic_ns() - replay.seek_began_ns) / 1e6);
+        EM_ASM({ console.log(UTF8ToString($0)); }, note);
+        vga_changed_all();
+        render_and_show(0);
+        pace_rebase(web_wall_ns(), pc_ns);
+        page_player_state();
+    }
+    check_end();
+    if (replay_holds()) hold();
+}
+
 // As the window host: time catches up before input is taken, so that a
 // recorded key replays at the time the program read it.
 void web_wait_input(void) {
     if (run_options.replay) {
         // A replay waits for the recording's next key as headless does,
-        // paced by the page's clock, and never catches up past it.
+        // paced by the page's clock at the player's speed (at once while
+        // seeking), and never catches up past it.
+        check_end();
+        if (replay_holds()) {
+            if (vga_dirty) render_and_show(0);
+            hold();
+        }
+        uint64_t due = pc_events_next_due_ns();
+        if (seeking()) {
+            if (due != UINT64_MAX && due > pc_ns) pc_ns = due;
+            act_on_end();
+            return;
+        }
         if (vga_dirty) render_and_show(0);
-        uint64_t due = pc_events_next_due_ns(), now = pace_clock_ns();
+        uint64_t now = pace_clock_ns();
         if (due > now) yield(due - now < INPUT_WAIT_MS * MS ? (int)((due - now) / MS) + 1 : INPUT_WAIT_MS);
-        if (due != UINT64_MAX && pace_clock_ns() >= due && due > pc_ns) pc_ns = due;
+        if (due != UINT64_MAX && pace_clock_ns() >= due && due > pc_ns && !replay_holds()) pc_ns = due;
         act_on_end();
         return;
     }
@@ -379,24 +526,38 @@ int touch_axes(int axes[4]) {
     return 1;
 }
 
+// The gamepad --joystick names (or the first connected one), as the
+// browser has it now; 0 when there is none.
+int find_pad(EmscriptenGamepadEvent* pad) {
+    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return 0;
+    int count = emscripten_get_num_gamepads();
+    for (int i = 0; i < count; i++) {
+        if (run_options.joystick >= 0 && i != run_options.joystick) continue;
+        if (emscripten_get_gamepad_status(i, pad) == EMSCRIPTEN_RESULT_SUCCESS && pad->connected) return 1;
+    }
+    return 0;
+}
+
+// The gamepad's buttons and axes for the switches (host/script/switches.h);
+// a replay's keys are its recording's.
+int web_switch_read(int kind, int index) {
+    EmscriptenGamepadEvent pad;
+    if (run_options.replay || touch_on || !find_pad(&pad)) return SWITCH_UNREAD;
+    if (kind == SWITCH_BUTTON) return index < pad.numButtons ? pad.digitalButton[index] != 0 : SWITCH_UNREAD;
+    return index < pad.numAxes ? token_axis(pad.axis[index]) : SWITCH_UNREAD;
+}
+
 // The game port's four axes from the touch sticks while shown (the program
 // looks for its joystick at the start: they stand at rest then), else from
-// the gamepad --joystick names (or the first connected one), through
-// --joystick-axes; an axis the pad lacks rests at its centre. Axis values
-// -1..1 map as the key script's joy: values do. A replay's sticks are its
-// recording's.
+// the gamepad, through --joystick-axes (or the page's preset) and the
+// page's shaping as the desktop shapes a joystick's; an axis the pad lacks
+// rests at its centre. Axis values -1..1 map as the key script's joy:
+// values do. A replay's sticks are its recording's.
 int web_joystick(int axes[4]) {
     if (run_options.replay) return 0;
     if (touch_on) return touch_axes(axes);
-    if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return 0;
-    int count = emscripten_get_num_gamepads();
     EmscriptenGamepadEvent pad;
-    int found = 0;
-    for (int i = 0; i < count && !found; i++) {
-        if (run_options.joystick >= 0 && i != run_options.joystick) continue;
-        found = emscripten_get_gamepad_status(i, &pad) == EMSCRIPTEN_RESULT_SUCCESS && pad.connected;
-    }
-    if (!found) return 0;
+    if (!find_pad(&pad)) return 0;
     // The latency's stamps on the page's clock: the pad's data arrived at its
     // timestamp, and the program used it when a sampled axis changed.
     static double pad_timestamp;
@@ -405,10 +566,11 @@ int web_joystick(int axes[4]) {
         pad_timestamp = pad.timestamp;
         latency_event(LATENCY_JOYSTICK, (uint64_t)(pad.timestamp * 1e6));
     }
+    int raw[64];
+    int n = pad.numAxes < 64 ? pad.numAxes : 64;
+    for (int a = 0; a < n; a++) raw[a] = token_axis(pad.axis[a]);
+    shape_game_axes(raw, n, run_options.joy_axis, run_options.joy_reversed, axes);
     for (int k = 0; k < 4; k++) {
-        int source = run_options.joy_axis[k];
-        int value = source < pad.numAxes ? token_axis(pad.axis[source]) : 0;
-        axes[k] = run_options.joy_reversed[k] ? -1 - value : value;
         if (axes[k] != sampled[k]) {
             sampled[k] = axes[k];
             latency_used(LATENCY_JOYSTICK, (uint64_t)(emscripten_get_now() * 1e6));
@@ -428,7 +590,9 @@ int stop_pending(void) {
     int pending = script_pending_events();
     while (next_stop < query.stops.size()) {
         uint64_t stop_ns = pc_retrace_start(query.stops[next_stop]);
-        if (pending && pc_events_next_due_ns() <= stop_ns) break;
+        // The script's own groups: the switches' looks once a retrace
+        // (the page's gamepad buttons) are due at every retrace.
+        if (pending && script_next_due_ns() <= stop_ns) break;
         render_and_show(1);
         stopped = 1;
         page_stop((int)next_stop, (double)pc_retrace_index(pc_ns));
@@ -441,7 +605,7 @@ int stop_pending(void) {
 void headless_idle(uint64_t) {}
 void headless_wait_input(void) {}
 
-PC_HOST host_web = {"web", 0, web_idle, web_wait_input, web_wall_ns, web_joystick, web_close, nullptr};
+PC_HOST host_web = {"web", 0, web_idle, web_wait_input, web_wall_ns, web_joystick, web_close, web_picture};
 // Headless time (never idle, never waiting for input) with the page's gamepad.
 PC_HOST host_web_test = {"web test", 1, headless_idle, headless_wait_input, web_wall_ns, web_joystick,
                          web_close, nullptr};
@@ -512,6 +676,21 @@ void host_web_arguments(int* argc, char*** argv) {
         }, SCORES_DIR);
         query.args.insert(query.args.begin() + 2, "--scores=" SCORES_DIR);
     }
+    // The page's stick settings for the gamepad reach the program as a
+    // settings file does on the desktop (a replay's sticks and keys are
+    // its recording's).
+    char* pad = page_pad_settings();
+    int configured = 0;
+    for (const std::string& a : query.args) configured |= a.rfind("--config", 0) == 0;
+    if (pad[0] && !replaying && !configured) {
+        mkdir(PAD_SETTINGS_DIR, 0777);
+        if (FILE* f = fopen(PAD_SETTINGS_FILE, "w")) {
+            fputs(pad, f);
+            fclose(f);
+            query.args.insert(query.args.begin() + 2, "--config=" PAD_SETTINGS_FILE);
+        }
+    }
+    free(pad);
     if (query.latency) setenv("KEX_LATENCY_LOG", WEB_LATENCY_FILE, 1);
     arg_text = query.args;
     for (std::string& a : arg_text) arg_pointers.push_back(a.data());
@@ -523,12 +702,13 @@ void host_web_arguments(int* argc, char*** argv) {
 PC_HOST* host_web_open(int scale, int) {
     EM_ASM({ Module.kexZoom = $0; }, scale);
     start_ms = emscripten_get_now() - (double)pc_ns / 1e6;
-    forgiven_ns = 0;
+    pace_start(web_wall_ns(), pc_ns);
     last_show_ns = last_yield_ns = 0;
     if (!query.test) latency_open();
     // The sound plays on the page (test mode keeps every sample for the test).
     EM_ASM({ Module.kexSoundRate = $0; Module.kexKeepSound = $1; }, (int)SPEAKER_RATE, query.test);
     sound_set_player(page_sound);
+    switches_joystick = web_switch_read;
     if (query.test) {
         script_pending_events = pc_events.pending;
         pc_events.pending = stop_pending;
@@ -539,6 +719,10 @@ PC_HOST* host_web_open(int scale, int) {
     EM_ASM({ Module.kexRecording = $0 ? UTF8ToString($0) : ""; Module.kexReplaying = $1; },
            run_options.record, run_options.replay != nullptr);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, nullptr, 1, on_key);
+    // A replay in the page has the window's player; its kept states serve
+    // the seeks.
+    replay_setup(run_options.replay != nullptr, {});
+    if (replay.on) states_start(nullptr);
     script_pending_events = pc_events.pending;
     script_next_due = pc_events.next_due_ns;
     script_deliver_due = pc_events.deliver;
@@ -603,3 +787,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void kex_web_key(int code) {
     if (code == 'd') shape_set_chosen ^= 1;
     queue_key(code);
 }
+
+// The replay's kept states: how many, and the bytes each costs (the page
+// shows neither; docs/replay.md gives the figures).
+extern "C" EMSCRIPTEN_KEEPALIVE int kex_web_states_kept(void) { return (int)states_kept(); }
+extern "C" EMSCRIPTEN_KEEPALIVE double kex_web_state_bytes(void) { return (double)states_bytes_each(); }

@@ -12,6 +12,10 @@ local HTTP server.
 - A gamepad (navigator.getGamepads replaced through the protocol) steers: the
   flight equals the headless flight whose script moves the stick the same way,
   and differs from the one that does not; its recording replays headless.
+- The page's stick settings (local storage) shape a gamepad as the desktop's
+  settings file shapes a joystick (a mode preset, dead band, expo, rate: a
+  table of stick positions against the curve), and a button mapped to
+  restart restarts the flight as the key i does.
 - Touch sticks (Input.dispatchTouchEvent on an emulated touch screen): two
   fingers at once, shaped by the page's expo, recorded, replayed headless.
 - A task by name: the strip as headless shows it; its best score kept in
@@ -23,6 +27,10 @@ local HTTP server.
 - A flight's link, the page's own and one made by kex --link: it holds the
   recording and the data hash, and replays to the headless pictures and log;
   hostile links are refused with a clear message.
+- The replay's player in the page: paused and seeked forward and back, it
+  shows the picture and log of a headless run of the recording cut at the
+  seek's time; '.' and the speed; a recording picked with "Replay a
+  recording..." replays as headless.
 - What a page cannot do (a parallel port) is refused with its message.
 - Normal mode: the page flies paced by its own clock and draws pictures at its
   animation frames; with --fps SECONDS it reports the pictures per second.
@@ -316,6 +324,42 @@ def canvas_equals(browser, png_path):
     return wrong == 0, f"{wrong} of {w * h} pixels differ" if wrong else f"{w}x{h} equal"
 
 
+def canvas_top_equals(browser, png_path):
+    """The canvas's picture above the status strip against a screenshot
+    without one (the player's strip shows its own time and sticks)."""
+    w, h, rgb = read_png_rgb(png_path)
+    got = browser.eval("kex.pixels()")
+    pixels = base64.b64decode(got["rgb"])
+    if got["w"] != w or got["h"] < h:
+        return False, f"canvas {got['w']}x{got['h']}, screenshot {w}x{h}"
+    top = pixels[:len(rgb)]
+    wrong = sum(1 for i in range(0, len(rgb), 3) if top[i:i + 3] != rgb[i:i + 3]) if top != rgb else 0
+    return wrong == 0, f"{wrong} of {w * h} pixels differ" if wrong else f"{w}x{h} equal"
+
+
+KEYS = {" ": ("Space", 32, " "), ".": ("Period", 190, "."), "Home": ("Home", 36, ""), "Escape": ("Escape", 27, ""),
+        "ArrowLeft": ("ArrowLeft", 37, ""), "ArrowUp": ("ArrowUp", 38, ""), "ArrowRight": ("ArrowRight", 39, ""),
+        "ArrowDown": ("ArrowDown", 40, "")}
+
+
+def press(browser, key):
+    code, vk, text = KEYS[key]
+    for kind in ("keyDown", "keyUp"):
+        browser.call("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code, "text": text,
+                                                "windowsVirtualKeyCode": vk})
+
+
+def cut_recording(path, at):
+    """A recording's lines up to emulated second `at`, then @at: a headless
+    run of it ends at the first look for a key from then on."""
+    out = []
+    for line in open(path):
+        if line.startswith("@") and float(line.split()[0][1:]) > at:
+            break
+        out.append(line)
+    return "".join(out) + "@%d\n" % at
+
+
 def run_stops(browser, base, tokens, stops, refs, checks, label, log_name, hook, on_stop=None, record=None,
               extra=None, touch=False):
     params = {"test": 1, "keys": " ".join(tokens), "stops": ",".join(map(str, stops)), "log": log_name}
@@ -572,6 +616,117 @@ def main():
                          f"gamepad telemetry: {rows} rows as the scripted stick's, {differing} differ in their "
                          f"last bits, largest relative difference {largest:.3g}" + (f": {why}" if why else ""))
 
+            # The page's stick settings shape the gamepad as the desktop's
+            # settings file shapes a joystick: half a stick right through
+            # expo 0.5 reaches the port as (1 - e) x + e x^3, and the flight
+            # is the one a headless script with that stick value flies.
+            shaped_hook = PAD_HOOK + ('localStorage.setItem("kex.touch", JSON.stringify('
+                                      '{mode: 2, expo: 0.5, rate: 1, dead: 0, pad: "", buttons: {}}));')
+            want = 0.5 * 0.5 + 0.5 * 0.5 ** 3
+            bent = f"+150 1 9 +170 joy:ax={want} +100".split()
+            bent_refs = [headless(kex, data, cut(bent, s), work, f"bent{k}") for k, s in enumerate(pad_stops)]
+
+            def push_half(k):
+                if k == 0:
+                    browser.eval("window.testPad.axes = [0.5, 0, 0, 0]")
+
+            bent_csv = run_stops(browser, base, pad, pad_stops, bent_refs, checks, "shaped gamepad", "bent.csv",
+                                 shaped_hook, push_half, record="bent.keys")
+            bent_keys = browser.eval("kex.file('bent.keys')") or ""
+            sampled = [float(t.split("=")[1]) for t in bent_keys.split() if t.startswith("joy:ax=")]
+            rows, differing, largest, why = compare_csv(replay_headless(kex, data, work, "bent", bent_keys), bent_csv,
+                                                        pad_stops[-1])
+            checks.check(sampled and abs(sampled[-1] - want) < 1e-4 and why is None and rows > 100,
+                         f"shaped gamepad: half a stick through expo 0.5 reaches the port as {sampled[-1:]} "
+                         f"({want} wanted); the recording replays headless, {rows} rows" + (f": {why}" if why else ""))
+
+            # A table through the page's settings: mode 2 maps the pad's right
+            # X and Y to aileron and elevator, left X and Y to rudder and
+            # throttle; dead band 0.1, expo 0.5 and rate 0.5 shape all but
+            # the throttle as the desktop's curve does (the ends at the rate,
+            # a stick inside the dead band at the centre).
+            table_hook = PAD_HOOK + ('localStorage.setItem("kex.touch", JSON.stringify('
+                                     '{mode: 2, expo: 0.5, rate: 0.5, dead: 0.1, pad: "mode 2", buttons: {}}));')
+
+            def curve(x, e=0.5, r=0.5, d=0.1):
+                m = abs(x)
+                m = 0 if m <= d else (m - d) / (1 - d)
+                return (1 if x >= 0 else -1) * ((1 - e) * m + e * m ** 3) * r
+
+            table = [[0.5, -1, -1, 0.05], [1, -0.8, 0.5, -0.5]]   # left X, left Y, right X, right Y at each stop
+            wanted = {"joy:ax": [0] + [curve(t[2]) for t in table], "joy:ay": [0] + [curve(t[3]) for t in table],
+                      "joy:bx": [0] + [curve(t[0]) for t in table], "joy:by": [0] + [t[1] for t in table]}
+
+            def set_axes(k):
+                if k < len(table):
+                    browser.eval(f"window.testPad.axes = {json.dumps(table[k])}")
+
+            # (The full throttle's 9 again at each stop keeps the script going
+            # to the next: a stop with no group before it comes at once.)
+            table_keys = "+150 1 9 +150 Down*2 +150 9 +20 9 +20 9".split()
+            table_stops = [450, 470, 490]
+            table_refs = [headless(kex, data, "+150 1 9 joy:ax=0 +150 Down*2 +150 9", work, "table0")]
+            params = {"test": 1, "keys": " ".join(table_keys), "stops": ",".join(map(str, table_stops)),
+                      "log": "table.csv", "record": "table.keys"}
+            browser.open_page(base + "?" + urllib.parse.urlencode(params), before_load=table_hook)
+            for k, stop in enumerate(table_stops):
+                browser.wait_for(f"kex.stop === {k}", 60, f"the table's stop {k}")
+                if k == 0:
+                    ok, detail = canvas_equals(browser, table_refs[0])
+                    checks.check(ok, f"shaping table: before the sticks move the pad at rest flies as headless ({detail})")
+                set_axes(k)
+                browser.eval("kex.resume()")
+            browser.wait_for("kex.exit !== null", 60, "the table's end")
+            table_rec = browser.eval("kex.file('table.keys')") or ""
+            got = {}
+            for token in table_rec.split():
+                if token.startswith("joy:"):
+                    name, value = token.split("=")
+                    if not got.get(name) or got[name][-1] != float(value):
+                        got.setdefault(name, []).append(float(value))
+            want_runs = {n: [v for i, v in enumerate(vs) if i == 0 or vs[i - 1] != v] for n, vs in wanted.items()}
+            table_ok = all(len(got.get(n, [])) == len(vs) and all(abs(a - b) < 1e-4 for a, b in zip(got[n], vs))
+                           for n, vs in want_runs.items())
+            rows, differing, largest, why = compare_csv(replay_headless(kex, data, work, "table", table_rec),
+                                                        browser.eval("kex.file('table.csv')") or "", table_stops[-1])
+            checks.check(table_ok and why is None,
+                         f"shaping table: the port's values {got} are the curve's {want_runs}; the recording replays "
+                         f"headless, {rows} rows" + (f": {why}" if why else ""))
+
+            # A gamepad button mapped to restart restarts the flight as the
+            # key i does: pressed at retrace 400 (seen at the next retrace's
+            # look), released at 420, the pad at rest otherwise (which flies
+            # as the keyboard does); the log equals the headless run with i
+            # typed there, and the recording keeps the typed i (and tells a
+            # replay not to read switches).
+            button_hook = PAD_HOOK + ('window.testPad.buttons = [{pressed: false, value: 0}, {pressed: false, value: 0}];'
+                                      'localStorage.setItem("kex.touch", JSON.stringify('
+                                      '{mode: 2, expo: 0, rate: 1, dead: 0, pad: "", buttons: {restart: 1}}));')
+            flown = "+150 1 9 +250 +20 +80".split()
+            restarted = "+150 1 9 joy:ax=0 +250 +1 i +19 +80".split()
+            button_stops = [400, 420]
+            button_refs = [headless(kex, data, cut(restarted, s), work, f"button{k}") for k, s in enumerate(button_stops)]
+            headless(kex, data, " ".join(restarted), work, "button_full", log=True)
+            headless(kex, data, " ".join(restarted).replace(" i", ""), work, "button_none", log=True)
+            checks.check(open(os.path.join(work, "button_full.csv")).read()
+                         != open(os.path.join(work, "button_none.csv")).read(),
+                         "restart button: the headless i at retrace 401 changes the flight")
+
+            def press_button(k):
+                browser.eval(f"window.testPad.buttons[1] = {{pressed: {'true' if k == 0 else 'false'}, value: {1 - k}}}")
+
+            button_csv = run_stops(browser, base, flown, button_stops, button_refs, checks, "restart button",
+                                   "button.csv", button_hook, press_button, record="button.keys")
+            button_keys = browser.eval("kex.file('button.keys')") or ""
+            rows, differing, largest, why = compare_csv(open(os.path.join(work, "button_full.csv")).read(), button_csv,
+                                                        button_stops[-1])
+            replayed = compare_csv(replay_headless(kex, data, work, "button", button_keys), button_csv)[3]
+            checks.check(why is None and rows > 100 and " i" in button_keys and "switches:off" in button_keys
+                         and replayed is None,
+                         f"restart button: the flight restarts as with i typed at retrace 401, {rows} rows; the "
+                         f"recording keeps the i and replays headless the same" + (f": {why or replayed}"
+                                                                                  if why or replayed else ""))
+
             # The sound: a climb in thermals with the variometer on. The page
             # is given every sample the headless host writes with --wav, the
             # speaker's with the variometer's tone mixed in (which a run with
@@ -726,12 +881,87 @@ def main():
                          f"flight's" + (f": {why}" if why else ""))
             browser.open_page(base + "?log=shared.csv#" + urllib.parse.urlsplit(share).fragment,
                               before_load=NO_PAD_HOOK)
+            browser.wait_for("kex.player && kex.player.ended", 60, "the shared flight's end")
+            press(browser, "Escape")   # the player holds at the recording's end
             status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the shared flight's end")
             rows, differing, largest, why = compare_csv(open(os.path.join(work, "typed.csv")).read(),
                                                         browser.eval("kex.file('shared.csv')") or "")
             checks.check(status == "0" and why is None and rows > 50,
                          f"share: the page's link replays in the page as the flight's recording does headless, "
                          f"{rows} rows" + (f": {why}" if why else ""))
+
+            # The player: a recording replayed in the page, paused, then
+            # seeked by the keys of each case (Home: the flight's start, 1.7 s),
+            # shows at the second they reach the picture of a headless run of
+            # the recording cut there, and its log is that run's. A seek
+            # backwards runs on from a kept state (one at the flight's start,
+            # then every 10 s).
+            flown = os.path.join(work, "player.keys")
+            subprocess.run([kex, "--headless", "--data", data, "--keys",
+                            "1 9 +100 Left*3 +60 Right*2 +200 Up +300 Down*2 +400 c +300 Left +200 q Esc",
+                            "--record", flown], check=True, stdout=subprocess.DEVNULL, timeout=120)
+            player_page = subprocess.run([kex, "--link", flown, base + "?log=seek.csv"], cwd=data, check=True,
+                                         capture_output=True, text=True).stdout.strip()
+            for keys, at in (("Home ArrowRight ArrowRight", 10),
+                             ("ArrowRight ArrowRight ArrowRight ArrowLeft", 10),
+                             ("ArrowRight ArrowRight ArrowRight ArrowRight", 20),
+                             ("ArrowRight ArrowRight ArrowRight ArrowRight ArrowLeft ArrowLeft", 10),
+                             ("ArrowRight ArrowRight ArrowRight ArrowLeft ArrowLeft Home ArrowRight", 5),
+                             ("ArrowRight ArrowRight ArrowRight ArrowRight ArrowLeft ArrowLeft ArrowLeft ArrowRight "
+                              "ArrowRight", 15)):
+                browser.open_page(player_page, before_load=NO_PAD_HOOK)
+                browser.wait_for("kex.frame() > 150", 60, "the replay's flight")
+                press(browser, " ")
+                browser.wait_for("kex.player && kex.player.paused && !kex.player.seeking", 30, "the pause")
+                for n, key in enumerate(keys.split(), 1):
+                    press(browser, key)
+                    browser.wait_for(f"kex.player.seeks === {n} && !kex.player.seeking", 60, f"the seek by {key}")
+                reached = browser.eval("kex.player.time")
+                with open(os.path.join(work, "cut.keys"), "w") as f:
+                    f.write(cut_recording(flown, at))
+                shot = os.path.join(work, "cut.png")
+                subprocess.run([kex, "--headless", "--data", data, "--keys-file", os.path.join(work, "cut.keys"),
+                                "--log", os.path.join(work, "cut.csv"), "--screenshot", shot], check=True,
+                               stdout=subprocess.DEVNULL, timeout=120)
+                ok, detail = canvas_top_equals(browser, shot)
+                press(browser, "Escape")
+                status = browser.wait_for("kex.exit !== null && String(kex.exit)", 60, "the player's end")
+                rows, differing, largest, why = compare_csv(open(os.path.join(work, "cut.csv")).read(),
+                                                            browser.eval("kex.file('seek.csv')") or "")
+                checks.check(ok and int(reached) == at and status == "0" and why is None and rows > 100,
+                             f"player: {keys} reaches {reached:.3f} s ({at} s wanted), the picture of the recording "
+                             f"cut there ({detail}), its log {rows} rows" + (f": {why}" if why else ""))
+
+            # A recording picked with "Replay a recording..." replays as its
+            # link does: to its end, its log the headless run's; on the way
+            # paused, one frame on with '.', then on at eight times.
+            headless_log = os.path.join(work, "player.csv")
+            subprocess.run([kex, "--headless", "--data", data, "--keys-file", flown, "--log", headless_log],
+                           check=True, stdout=subprocess.DEVNULL, timeout=120)
+            browser.open_page(base + "?log=picked.csv", before_load=NO_PAD_HOOK)
+            browser.wait_for("kex.frame() > 10", 60, "the page before the pick")
+            root = browser.call("DOM.getDocument")["root"]["nodeId"]
+            node = browser.call("DOM.querySelector", {"nodeId": root, "selector": "#pick"})["nodeId"]
+            browser.call("DOM.setFileInputFiles", {"nodeId": node, "files": [flown]})
+            browser.wait_for("location.hash === '#picked' && kex.frame() > 150", 60, "the picked replay")
+            press(browser, " ")
+            browser.wait_for("kex.player && kex.player.paused && !kex.player.seeking", 30, "the pause")
+            before = browser.eval("kex.frame()")
+            press(browser, ".")
+            browser.wait_for("kex.player.seeks === 1 && !kex.player.seeking", 30, "one frame")
+            after = browser.eval("[kex.frame(), kex.player.paused]")
+            for key in ("ArrowUp", "ArrowUp", "ArrowUp", " "):
+                press(browser, key)
+            speed = browser.wait_for("kex.player.speed === 32 && !kex.player.paused && kex.player.speed", 30,
+                                     "eight times")
+            checks.check(after == [before + 1, True] and speed == 32,
+                         f"player: '.' shows the next frame and holds ({before} -> {after[0]}), Up thrice plays at "
+                         f"{speed / 4:g} times")
+            status = browser.wait_for("kex.exit !== null && String(kex.exit)", 90, "the picked replay's end")
+            rows, differing, largest, why = compare_csv(open(headless_log).read(),
+                                                        browser.eval("kex.file('picked.csv')") or "")
+            checks.check(status == "0" and why is None and rows > 1000,
+                         f"player: a picked recording replays as headless, {rows} rows" + (f": {why}" if why else ""))
 
             # A link made on the desktop by kex --link, with an option in its
             # recording (the wind), replays in test mode to the headless
