@@ -128,11 +128,17 @@ void score_setup(OPTIONS_ARGS& args) {
         output_split(args.options.score, &dir, &name);
         for (const SCORE_ENTRY& e : scores_read(dir))
             if (e.recording == name) score_task = e.argument, finish_score_kept = e.score;
-        if (score_task.empty())
-            fail(2, "--score: no task is kept for this recording beside it; name it with --task:",
-                 args.options.score);
-        args.options.task = score_task.c_str();
+        // Else the recording's header names its task (header_step applies it).
+        if (!score_task.empty()) args.options.task = score_task.c_str();
     }
+}
+
+// --score needs its task: kept beside the recording, named on the command
+// line, or in the recording's header.
+void score_task_step(const BOOT& b) {
+    if (b.args.options.score && !b.args.options.task)
+        fail(2, "--score: no task is kept for this recording beside it, nor named in its header; name it with --task:",
+             b.args.options.score);
 }
 
 // A replay's recording is its key script.
@@ -517,6 +523,7 @@ void pc_boot(int* argc, char** argv, PC_WINDOW_OPENER open_window) {
     BOOT b;
     parse_step(b, argc, argv);
     header_step(b);
+    score_task_step(b);
     settings_step(b);
     outputs_step(b);
     data_step(b);

@@ -51,6 +51,17 @@ grep -q '^near cadet 25 ' "$work/scores/scores" || fail "the best was not kept: 
 recording=$(ls "$work/scores/"*.keys)
 [ "$("$kex" --score "$recording" --data "$data" 2>/dev/null)" = 25 ] || fail "--score does not give 25"
 [ "$("$kex" --score "$recording" --data "$data" 2>/dev/null)" = 25 ] || fail "--score differs on a second run"
+# Away from its kept scores the recording's header names its task; with
+# neither, --score is refused.
+mkdir "$work/moved"
+cp "$recording" "$work/moved/flight.keys"
+[ "$("$kex" --score "$work/moved/flight.keys" --data "$data" 2>/dev/null)" = 25 ] ||
+    fail "--score of a recording away from its scores does not give 25"
+sed 1d "$recording" >"$work/moved/bare.keys"
+status=0
+"$kex" --score "$work/moved/bare.keys" --data "$data" >/dev/null 2>"$work/bare.txt" || status=$?
+[ $status = 2 ] && grep -q "nor named in its header" "$work/bare.txt" ||
+    fail "--score of a recording with no task anywhere: status $status, $(cat "$work/bare.txt")"
 [ ! -e "$work/home/kestrix" ] || fail "a headless run kept scores"
 XDG_DATA_HOME=$work/home "$kex" --headless --data "$data" --task spot --keys "+2" >/dev/null 2>&1
 [ ! -e "$work/home/kestrix" ] || fail "a headless run kept scores"
