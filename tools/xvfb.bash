@@ -133,6 +133,11 @@ stop_x_clients() {
         wait "$kexpid" 2>/dev/null || true
     fi
     if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
+    # What is left ends too: a FIFO's reader whose writer never opened it
+    # (kex failed to start) would block the wait below for ever.
+    local left
+    left=$(jobs -p)
+    if [ -n "$left" ]; then kill $left 2>/dev/null || true; fi
     wait 2>/dev/null || true
 }
 
