@@ -9,8 +9,7 @@ set -euo pipefail
 kex=$1
 src=$2
 . "$(dirname "$0")/../tools/xvfb.bash"
-need_tools Xvfb xdotool
-start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+window_test xdotool
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
 # column LOG NAME: the number of NAME's column in a log's header.

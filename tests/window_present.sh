@@ -17,8 +17,7 @@ set -euo pipefail
 kex=$1
 src=$2
 . "$(dirname "$0")/../tools/xvfb.bash"
-need_tools Xvfb xdotool python3
-start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+window_test xdotool python3
 
 # The telemetry comes through a FIFO, so the test types each key a number of
 # frames after the last, whatever the machine's speed.

@@ -8,8 +8,7 @@ set -euo pipefail
 kex=$1
 src=$2
 . "$(dirname "$0")/../tools/xvfb.bash"
-need_tools Xvfb python3
-start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+window_test python3
 
 # The recording as the capture's raw samples (32-bit float, mono, 44.1 kHz).
 python3 - "$src/data/ppm-flight.wav" "$work/capture.raw" <<'PY'

@@ -7,8 +7,7 @@ set -euo pipefail
 kex=$1
 src=$2
 . "$(dirname "$0")/../tools/xvfb.bash"
-need_tools Xvfb xdotool python3
-start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+window_test xdotool python3
 
 # The script moves the game port's stick; the keys come from the X server,
 # through XTEST to the focused window. The log goes through a FIFO, so the

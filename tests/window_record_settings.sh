@@ -6,9 +6,8 @@
 set -euo pipefail
 kex=$1
 src=$2
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "SKIP: needs Xvfb and xdotool"; exit 0; }
 . "$(dirname "$0")/../tools/xvfb.bash"
-start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+window_test xdotool
 mkdir -p "$XDG_CONFIG_HOME/kestrix"
 echo "zoom = 2" >"$XDG_CONFIG_HOME/kestrix/kex.conf"
 

@@ -8,8 +8,7 @@ set -euo pipefail
 kex=$1
 src=$2
 . "$(dirname "$0")/../tools/xvfb.bash"
-need_tools Xvfb xdotool python3
-start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+window_test xdotool python3
 
 # Up*6 pulls the aircraft into a crash that is too fast.
 mkfifo "$work/log.fifo"

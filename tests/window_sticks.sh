@@ -9,8 +9,7 @@
 set -euo pipefail
 kex=$1
 . "$(dirname "$0")/../tools/xvfb.bash"
-need_tools Xvfb xdotool xwd python3
-start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+window_test xdotool xwd python3
 
 conf="$work/kex.conf"
 printf '# mine\nscale = 1\njoystick-axes = 1,0,3,2\n' >"$conf"

@@ -95,8 +95,7 @@ set -euo pipefail
 kex=$1
 src=$2
 . "$(dirname "$0")/../tools/xvfb.bash"
-need_tools Xvfb xwd python3
-start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+window_test xwd python3
 
 # No keys: the intro screen waits in the chooser, a still picture once its
 # picture is painted (about 1.7 s of emulated time). The headless picture

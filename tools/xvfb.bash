@@ -20,6 +20,14 @@ need_tools() {
     exit 77
 }
 
+# window_test TOOL...: a window test's start: Xvfb and the tools it needs
+# besides (a missing one skips the test, or fails it under CI), then the
+# server started.
+window_test() {
+    need_tools Xvfb "$@"
+    start_xvfb || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+}
+
 xvfb=""
 kexpid=""
 work=$(mktemp -d)
